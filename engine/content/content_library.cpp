@@ -1,0 +1,355 @@
+#include "engine/content/content_library.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace gm {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct ContentLibrary::PendingRef {
+  std::string path;
+  std::function<void(GameObject*)> assign;
+  std::string where;
+};
+
+class ContentLibrary::LoadContext : public FieldContext {
+ public:
+  LoadContext(World& w, const ContentLibrary& lib, std::string file, bool templateRelative)
+      : world_(w), lib_(lib), file_(std::move(file)), templateRelative_(templateRelative) {}
+
+  std::string where() const override { return file_ + ": " + (path.empty() ? "/" : path); }
+  void resolveObject(std::string p, std::function<void(GameObject*)> assign) override {
+    pending_.push_back({std::move(p), std::move(assign), where()});
+  }
+  const ObjectTemplate* findTemplate(std::string_view name) override { return lib_.findTemplate(name); }
+  MeshPtr mesh(const json& recipe) override {
+    if (!lib_.meshFactory_) fail("meshes cannot be built here (no shape builder installed)");
+    return lib_.meshFactory_(recipe, where());
+  }
+  World& world() override { return world_; }
+
+  GameObject* lookup(const std::string& p) const {
+    if (roots.empty()) return nullptr;
+    if (templateRelative_) {
+      if (p == "." || p.empty()) return roots[0];
+      Transform* t = roots[0]->transform().find(p);
+      return t ? &t->gameObject() : nullptr;
+    }
+    size_t slash = p.find('/');
+    std::string rootName = p.substr(0, slash);
+    for (auto* r : roots) {
+      if (r->name() != rootName) continue;
+      if (slash == std::string::npos) return r;
+      if (Transform* t = r->transform().find(std::string_view(p).substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+  }
+
+  void resolveAll() {
+    for (auto& r : pending_) {
+      GameObject* o = lookup(r.path);
+      if (!o)
+        throw ContentError(r.where + ": no object at path \"" + r.path + "\"" +
+                           (templateRelative_ ? " (paths in a template start below its root; \".\" is the root)"
+                                              : " (paths start with a root object's name)"));
+      r.assign(o);
+    }
+    pending_.clear();
+  }
+
+  std::string path;
+  std::vector<GameObject*> roots;
+  const std::string& file() const { return file_; }
+
+ private:
+  World& world_;
+  const ContentLibrary& lib_;
+  std::string file_;
+  bool templateRelative_;
+  std::vector<PendingRef> pending_;
+};
+
+class ContentLibrary::JsonTemplate : public ObjectTemplate {
+ public:
+  JsonTemplate(const ContentLibrary& lib, std::string name, std::string file, json desc)
+      : lib_(lib), name_(std::move(name)), file_(std::move(file)), desc_(std::move(desc)) {}
+  const std::string& name() const override { return name_; }
+  GameObject* build(World& world, Transform* parent) const override {
+    return lib_.buildObject(world, desc_, parent, file_, "", true);
+  }
+
+ private:
+  const ContentLibrary& lib_;
+  std::string name_, file_;
+  json desc_;
+};
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw ContentError(p.string() + ": cannot be read");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const json& require(const json& obj, const char* key, const std::string& where) {
+  if (!obj.is_object() || !obj.contains(key)) throw ContentError(where + ": missing \"" + key + "\"");
+  return obj[key];
+}
+
+// Builds one object tree (not live); references are collected in ctx.
+GameObject* buildTree(World& world, const ContentLibrary& lib, const ComponentRegistry& registry, const json& desc,
+                      Transform* parent, ContentLibrary::LoadContext& ctx);
+
+}  // namespace
+
+ContentLibrary::ContentLibrary(fs::path root, const ComponentRegistry& registry)
+    : root_(std::move(root)), registry_(registry) {}
+
+ContentLibrary::~ContentLibrary() = default;
+
+json ContentLibrary::readJson(const std::string& relative) const {
+  std::string text = readFile(root_ / relative);
+  try {
+    return json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const json::parse_error& e) {
+    throw ContentError(relative + ": not valid JSON: " + e.what());
+  }
+}
+
+void ContentLibrary::load() {
+  buildList_.clear();
+  templates_.clear();
+  texts_.clear();
+  if (fs::exists(root_ / "scenes/build.json")) {
+    json b = readJson("scenes/build.json");
+    const json& scenes = require(b, "scenes", "scenes/build.json");
+    if (!scenes.is_array()) throw ContentError("scenes/build.json: /scenes: expected a list");
+    for (size_t i = 0; i < scenes.size(); ++i) {
+      std::string where = "scenes/build.json: /scenes/" + std::to_string(i);
+      const json& n = require(scenes[i], "name", where);
+      const json& f = require(scenes[i], "file", where);
+      if (!n.is_string() || !f.is_string()) throw ContentError(where + ": expected {\"name\": \"...\", \"file\": \"...\"}");
+      buildList_.push_back({n.get<std::string>(), f.get<std::string>()});
+    }
+  }
+  if (fs::is_directory(root_ / "templates")) {
+    std::vector<fs::path> files;
+    for (auto& e : fs::recursive_directory_iterator(root_ / "templates"))
+      if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& p : files) {
+      std::string rel = fs::relative(p, root_).generic_string();
+      json desc = readJson(rel);
+      const json& n = require(desc, "name", rel);
+      if (!n.is_string() || n.get<std::string>() != p.stem().string())
+        throw ContentError(rel + ": /name: a template is named like its file (\"" + p.stem().string() + "\")");
+      std::string name = n.get<std::string>();
+      if (templates_.count(name)) throw ContentError(rel + ": a second template named \"" + name + "\"");
+      templates_[name] = std::make_unique<JsonTemplate>(*this, name, rel, std::move(desc));
+    }
+  }
+  if (fs::is_directory(root_ / "text")) {
+    for (auto& e : fs::directory_iterator(root_ / "text"))
+      if (e.is_regular_file() && e.path().extension() == ".txt") texts_[e.path().stem().string()] = readFile(e.path());
+  }
+}
+
+const ObjectTemplate* ContentLibrary::findTemplate(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+const std::string* ContentLibrary::textAsset(std::string_view name) const {
+  auto it = texts_.find(name);
+  return it == texts_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ContentLibrary::templateNames() const {
+  std::vector<std::string> n;
+  for (auto& [k, v] : templates_) n.push_back(k);
+  return n;
+}
+
+std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::string& sceneFile) {
+  json scene = readJson(sceneFile);
+  LoadContext ctx(world, *this, sceneFile, false);
+  std::vector<GameObject*> roots;
+  try {
+    if (!scene.is_object()) throw ContentError(sceneFile + ": expected an object with \"objects\"");
+    for (auto& [key, value] : scene.items()) {
+      if (key == "objects" || key == "name") continue;
+      if (key == "fog") {
+        if (!value.is_boolean()) throw ContentError(sceneFile + ": /fog: expected true or false");
+        world.renderSettings().fog = value.get<bool>();
+        continue;
+      }
+      throw ContentError(sceneFile + ": /" + key + ": unknown scene setting (known: objects, fog, name)");
+    }
+    const json& objects = require(scene, "objects", sceneFile);
+    if (!objects.is_array()) throw ContentError(sceneFile + ": /objects: expected a list");
+    for (size_t i = 0; i < objects.size(); ++i) {
+      ctx.path = "/objects/" + std::to_string(i);
+      GameObject* o = buildTree(world, *this, registry_, objects[i], nullptr, ctx);
+      roots.push_back(o);
+      ctx.roots.push_back(o);
+    }
+    ctx.resolveAll();
+  } catch (...) {
+    // Nothing half-built stays in the world.
+    for (auto* r : roots) world.destroy(r);
+    throw;
+  }
+  return roots;
+}
+
+GameObject* ContentLibrary::buildObject(World& world, const json& desc, Transform* parent, const std::string& file,
+                                        const std::string& jsonPath, bool templateRelative) const {
+  LoadContext ctx(world, *this, file, templateRelative);
+  ctx.path = jsonPath;
+  GameObject* o = nullptr;
+  try {
+    o = buildTree(world, *this, registry_, desc, parent, ctx);
+    ctx.roots.push_back(o);
+    ctx.resolveAll();
+  } catch (...) {
+    if (o) world.destroy(o);
+    throw;
+  }
+  return o;
+}
+
+namespace {
+
+void readTransform(const json& v, Vec3& out, ContentLibrary::LoadContext& ctx, const char* what) {
+  fieldio::read(v, out, ctx);
+  (void)what;
+}
+
+void applyComponent(GameObject& o, const ComponentRegistry& registry, const json& desc,
+                    ContentLibrary::LoadContext& ctx) {
+  std::string base = ctx.path;
+  if (!desc.is_object()) ctx.fail("expected a component {\"type\": ..., <values>}");
+  const json& typeValue = require(desc, "type", ctx.where());
+  if (!typeValue.is_string()) ctx.fail("\"type\" must be a string");
+  const std::string& type = typeValue.get_ref<const std::string&>();
+  const ComponentType* t = registry.find(type);
+  if (!t) {
+    ctx.path = base + "/type";
+    ctx.fail("unknown component type \"" + type + "\"");
+  }
+  std::unique_ptr<Component> c = t->create();
+  for (auto& [key, value] : desc.items()) {
+    if (key == "type") continue;
+    ctx.path = base + "/" + key;
+    if (key == "enabled") {
+      bool e = true;
+      fieldio::read(value, e, ctx);
+      c->setEnabled(e);
+      continue;
+    }
+    auto it = t->fields.find(key);
+    if (it == t->fields.end()) {
+      std::string known;
+      for (auto& [k, f] : t->fields) known += (known.empty() ? "" : ", ") + k;
+      ctx.fail("unknown field \"" + key + "\" for " + type + (known.empty() ? " (it has no scene values)" : " (known: " + known + ")"));
+    }
+    it->second(*c, value, ctx);
+  }
+  ctx.path = base;
+  o.attach(std::move(c));
+}
+
+GameObject* buildTree(World& world, const ContentLibrary& lib, const ComponentRegistry& registry, const json& desc,
+                      Transform* parent, ContentLibrary::LoadContext& ctx) {
+  const std::string base = ctx.path;
+  if (!desc.is_object()) ctx.fail("expected an object description");
+  GameObject* o = nullptr;
+  if (desc.contains("template")) {
+    ctx.path = base + "/template";
+    std::string name;
+    fieldio::read(desc["template"], name, ctx);
+    const ObjectTemplate* t = lib.findTemplate(name);
+    if (!t) ctx.fail("no template named \"" + name + "\"");
+    o = t->build(world, parent);
+  } else {
+    const json& n = require(desc, "name", ctx.where());
+    if (!n.is_string()) {
+      ctx.path = base + "/name";
+      ctx.fail("expected a string");
+    }
+    o = world.newObject(n.get<std::string>(), parent);
+  }
+  try {
+    for (auto& [key, value] : desc.items()) {
+      ctx.path = base + "/" + key;
+      if (key == "template" || key == "components" || key == "children") continue;
+      if (key == "name") {
+        std::string s;
+        fieldio::read(value, s, ctx);
+        o->setName(s);
+      } else if (key == "active") {
+        bool a = true;
+        fieldio::read(value, a, ctx);
+        o->setActive(a);
+      } else if (key == "layer") {
+        int l = 0;
+        fieldio::read(value, l, ctx);
+        if (l < 0 || l > 31) ctx.fail("a layer is 0 to 31");
+        o->setLayer(l);
+      } else if (key == "position") {
+        Vec3 p;
+        readTransform(value, p, ctx, "position");
+        o->transform().setLocalPosition(p);
+      } else if (key == "rotation") {
+        Vec3 e;
+        readTransform(value, e, ctx, "rotation");
+        o->transform().setLocalEulerAngles(e);
+      } else if (key == "scale") {
+        Vec3 s;
+        readTransform(value, s, ctx, "scale");
+        o->transform().setLocalScale(s);
+      } else if (key == "survivesSceneLoad") {
+        bool s = false;
+        fieldio::read(value, s, ctx);
+        o->setSurvivesSceneLoad(s);
+      } else {
+        ctx.fail("unknown object key \"" + key +
+                 "\" (known: name, active, layer, position, rotation, scale, survivesSceneLoad, template, "
+                 "components, children)");
+      }
+    }
+    if (desc.contains("components")) {
+      const json& comps = desc["components"];
+      ctx.path = base + "/components";
+      if (!comps.is_array()) ctx.fail("expected a list of components");
+      for (size_t i = 0; i < comps.size(); ++i) {
+        ctx.path = base + "/components/" + std::to_string(i);
+        applyComponent(*o, registry, comps[i], ctx);
+      }
+    }
+    if (desc.contains("children")) {
+      const json& kids = desc["children"];
+      ctx.path = base + "/children";
+      if (!kids.is_array()) ctx.fail("expected a list of objects");
+      for (size_t i = 0; i < kids.size(); ++i) {
+        ctx.path = base + "/children/" + std::to_string(i);
+        buildTree(world, lib, registry, kids[i], &o->transform(), ctx);
+      }
+    }
+  } catch (...) {
+    world.destroy(o);
+    throw;
+  }
+  ctx.path = base;
+  return o;
+}
+
+}  // namespace
+}  // namespace gm

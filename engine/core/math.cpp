@@ -1,0 +1,76 @@
+#include "engine/core/math.h"
+
+namespace gm {
+
+namespace {
+// The true factor is used for quaternion maths; only game-facing conversions
+// use the 57.3 helper.
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kRad = kPi / 180.f;
+
+float wrap360(float a) {
+  a = std::fmod(a, 360.f);
+  if (a < 0) a += 360.f;
+  if (a >= 360.f) a -= 360.f;
+  return a;
+}
+}  // namespace
+
+Quat Quat::axisAngle(Vec3 axis, float degrees) {
+  Vec3 n = axis.normalized();
+  float h = degrees * kRad * 0.5f;
+  float s = std::sin(h);
+  return {std::cos(h), n.x * s, n.y * s, n.z * s};
+}
+
+Quat Quat::euler(Vec3 d) {
+  return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z);
+}
+
+Vec3 Quat::eulerAngles() const {
+  // Inverse of euler(): R = Ry * Rx * Rz.
+  float sinX = 2.f * (w * x - y * z);
+  sinX = sinX > 1.f ? 1.f : (sinX < -1.f ? -1.f : sinX);
+  float ex = std::asin(sinX);
+  float ey, ez;
+  if (std::fabs(sinX) < 0.99999f) {
+    ey = std::atan2(2.f * (x * z + w * y), 1.f - 2.f * (x * x + y * y));
+    ez = std::atan2(2.f * (x * y + w * z), 1.f - 2.f * (x * x + z * z));
+  } else {
+    // Gimbal lock: fold roll into yaw.
+    ey = std::atan2(-2.f * (x * z - w * y), 1.f - 2.f * (y * y + z * z));
+    ez = 0;
+  }
+  return {wrap360(ex / kRad), wrap360(ey / kRad), wrap360(ez / kRad)};
+}
+
+Vec3 Quat::rotate(Vec3 v) const {
+  Vec3 u{x, y, z};
+  Vec3 t = cross(u, v) * 2.f;
+  return v + t * w + cross(u, t);
+}
+
+Quat Quat::normalized() const {
+  float m = std::sqrt(w * w + x * x + y * y + z * z);
+  if (m < 1e-12f) return {};
+  return {w / m, x / m, y / m, z / m};
+}
+
+Quat slerp(Quat a, Quat b, float t) {
+  t = clamp01(t);
+  float d = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+  if (d < 0) {
+    b = {-b.w, -b.x, -b.y, -b.z};
+    d = -d;
+  }
+  if (d > 0.9995f) {
+    Quat r{a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+    return r.normalized();
+  }
+  float th = std::acos(d);
+  float s = std::sin(th);
+  float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
+  return {a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb};
+}
+
+}  // namespace gm

@@ -1,0 +1,220 @@
+#include "engine/core/object.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+
+namespace gm {
+
+// ---------------------------------------------------------------- Transform
+
+void Transform::setParent(Transform* parent, bool keepWorldPose) {
+  if (parent == parent_) return;
+  for (Transform* p = parent; p; p = p->parent_)
+    if (p == this) return;  // refusing a cycle
+  Vec3 wp{};
+  Quat wr{};
+  if (keepWorldPose) {
+    wp = position();
+    wr = rotation();
+  }
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  invalidate();
+  if (keepWorldPose) {
+    setPosition(wp);
+    setRotation(wr);
+  }
+}
+
+Transform* Transform::find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (auto* c : cur->children_)
+      if (c->gameObject().name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+void Transform::invalidate() {
+  ++version_;
+  worldValid_ = false;
+  for (auto* c : children_) c->invalidate();
+}
+
+void Transform::setLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  invalidate();
+}
+
+void Transform::setLocalRotation(Quat q) {
+  localRotation_ = q.normalized();
+  eulerHintValid_ = false;
+  invalidate();
+}
+
+Vec3 Transform::localEulerAngles() const {
+  return eulerHintValid_ ? eulerHint_ : localRotation_.eulerAngles();
+}
+
+void Transform::setLocalEulerAngles(Vec3 d) {
+  localRotation_ = Quat::euler(d);
+  eulerHint_ = d;
+  eulerHintValid_ = true;
+  invalidate();
+}
+
+void Transform::setLocalScale(Vec3 s) {
+  localScale_ = s;
+  invalidate();
+}
+
+void Transform::updateWorld() const {
+  if (worldValid_) return;
+  if (parent_) {
+    parent_->updateWorld();
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = scale(parent_->worldScale_, localScale_);
+    worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * scale(parent_->worldScale_, localPosition_);
+  } else {
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+  }
+  worldValid_ = true;
+}
+
+Vec3 Transform::position() const {
+  updateWorld();
+  return worldPosition_;
+}
+
+Quat Transform::rotation() const {
+  updateWorld();
+  return worldRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+  updateWorld();
+  return worldScale_;
+}
+
+void Transform::setPosition(Vec3 p) {
+  setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
+}
+
+void Transform::setRotation(Quat q) {
+  setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q);
+}
+
+void Transform::rotate(Vec3 e) {
+  Vec3 before = localEulerAngles();
+  bool pureYaw = e.x == 0 && e.z == 0 && eulerHintValid_ && before.x == 0 && before.z == 0;
+  localRotation_ = (localRotation_ * Quat::euler(e)).normalized();
+  if (pureYaw) {
+    // Keep readable angles for the common case of turning about the up axis.
+    eulerHint_ = {0, before.y + e.y, 0};
+  } else {
+    eulerHintValid_ = false;
+  }
+  invalidate();
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+  updateWorld();
+  return worldPosition_ + worldRotation_ * scale(worldScale_, local);
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  updateWorld();
+  Vec3 v = worldRotation_.inverse() * (world - worldPosition_);
+  auto safe = [](float s) { return std::fabs(s) > 1e-12f ? s : 1e-12f; };
+  return {v.x / safe(worldScale_.x), v.y / safe(worldScale_.y), v.z / safe(worldScale_.z)};
+}
+
+// --------------------------------------------------------------- GameObject
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+std::string GameObject::path() const {
+  std::string p = name_;
+  for (Transform* t = transform_.parent(); t; t = t->parent()) p = t->gameObject().name() + "/" + p;
+  return p;
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (!t->gameObject().activeSelf_) return false;
+  return true;
+}
+
+bool GameObject::survivesSceneLoad() const {
+  const Transform* t = &transform_;
+  while (t->parent()) t = t->parent();
+  return t->gameObject().survives_;
+}
+
+void GameObject::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy();
+  activeSelf_ = active;
+  if (live_ && parentActive) world_->objectActivationChanged(*this, active);
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  components_.push_back(std::move(c));
+  if (live_) {
+    world_->registerComponent(*raw);
+    if (activeInHierarchy()) {
+      std::vector<Component*> one{raw};
+      world_->runLifecycleEntry(one);
+    }
+  }
+  return raw;
+}
+
+// ---------------------------------------------------------------- Component
+
+Component::~Component() = default;
+
+void Component::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (object_ && object_->live_) world().componentEnabledChanged(*this);
+}
+
+void Component::startTask(Task task) { world().scheduler().start(*this, std::move(task)); }
+void Component::stopAllTasks() { world().scheduler().stopTasksOf(this); }
+void Component::invoke(std::function<void()> fn, float delay) {
+  world().scheduler().invoke(*this, std::move(fn), delay, -1);
+}
+void Component::invokeRepeating(std::function<void()> fn, float first, float every) {
+  world().scheduler().invoke(*this, std::move(fn), first, every > 0 ? every : 0.0001);
+}
+void Component::cancelInvokes() { world().scheduler().cancelInvokesOf(this); }
+bool Component::isInvoking() const { return world().scheduler().isInvoking(this); }
+
+}  // namespace gm

@@ -1,0 +1,233 @@
+// Scene objects: transforms, game objects and the component base class.
+//
+// An object has a transform, an active flag (effective only when every
+// ancestor is active), a physics layer and components. The world owns every
+// object; destruction is deferred to the end of the frame, so pointers taken
+// during a frame stay valid until then.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace gm {
+
+class World;
+class GameObject;
+class Component;
+class Task;
+class ObjectTemplate;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform* parent() const { return parent_; }
+  // Keeps the local values by default, as a template placed under a parent.
+  void setParent(Transform* parent, bool keepWorldPose = false);
+  const std::vector<Transform*>& children() const { return children_; }
+  size_t childCount() const { return children_.size(); }
+  Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  // "A/B/C" below this transform; null when any part is missing.
+  Transform* find(std::string_view path) const;
+  Transform* root();
+
+  Vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(Vec3 p);
+  Quat localRotation() const { return localRotation_; }
+  void setLocalRotation(Quat q);
+  // Degrees; reads back what was set when it was set as angles.
+  Vec3 localEulerAngles() const;
+  void setLocalEulerAngles(Vec3 degrees);
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s);
+
+  Vec3 position() const;
+  void setPosition(Vec3 p);
+  Quat rotation() const;
+  void setRotation(Quat q);
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
+  Vec3 lossyScale() const;
+
+  // Rotation about the object's own axes (self space), in degrees.
+  void rotate(Vec3 eulerDegrees);
+  void rotateY(float degrees) { rotate({0, degrees, 0}); }
+
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+  Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }
+
+  // Bumped on every change of this transform or an ancestor; lets caches
+  // (physics bounds, renderers) notice movement cheaply.
+  uint64_t version() const { return version_; }
+
+ private:
+  friend class World;
+  friend class GameObject;
+  void invalidate();
+  void updateWorld() const;
+
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+  Vec3 eulerHint_{};
+  bool eulerHintValid_ = true;
+
+  mutable bool worldValid_ = false;
+  mutable Vec3 worldPosition_{};
+  mutable Quat worldRotation_{};
+  mutable Vec3 worldScale_{1, 1, 1};
+  uint64_t version_ = 1;
+};
+
+class GameObject {
+ public:
+  GameObject(World& world, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  // "Root/Child/Grandchild".
+  std::string path() const;
+  World& world() const { return *world_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);
+  int layer() const { return layer_; }
+  void setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+  bool isDestroyed() const { return destroyRequested_; }
+  // Survives scene loads (with its children).
+  void setSurvivesSceneLoad(bool v) { survives_ = v; }
+  bool survivesSceneLoad() const;
+  const ObjectTemplate* sourceTemplate() const { return template_; }
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* getComponentInChildren() const;  // defined below GameObject
+  template <class T>
+  void getComponentsInChildren(std::vector<T*>& out) const;
+  template <class T, class... Args>
+  T* addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attach(std::move(c));
+    return raw;
+  }
+  // Takes ownership; runs the lifecycle entry calls when the object is live.
+  Component* attach(std::unique_ptr<Component> c);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class World;
+  friend class Component;
+
+  World* world_;
+  std::string name_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool survives_ = false;
+  bool destroyRequested_ = false;
+  bool live_ = false;  // lifecycle calls begin once the world has adopted it
+  const ObjectTemplate* template_ = nullptr;
+};
+
+// Declares the component's registered type name; every concrete component uses it.
+#define GM_COMPONENT(Type)                                        \
+ public:                                                          \
+  static constexpr std::string_view kTypeName = #Type;            \
+  std::string_view typeName() const override { return kTypeName; } \
+                                                                  \
+ private:
+
+class Collider;
+
+class Component {
+ public:
+  virtual ~Component();
+  virtual std::string_view typeName() const = 0;
+
+  GameObject& gameObject() const { return *object_; }
+  Transform& transform() const { return object_->transform(); }
+  World& world() const { return object_->world(); }
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+  int executionPriority() const { return priority_; }
+
+  // Tasks and delayed calls belong to this component.
+  void startTask(Task task);
+  void stopAllTasks();
+  void invoke(std::function<void()> fn, float delaySeconds);
+  void invokeRepeating(std::function<void()> fn, float firstDelay, float every);
+  void cancelInvokes();
+  bool isInvoking() const;
+
+  // Lifecycle, called by the world; see World for the order.
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void fixedUpdate() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void onGUI() {}
+  virtual void onApplicationPause(bool /*paused*/) {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+
+ private:
+  friend class World;
+  friend class GameObject;
+  GameObject* object_ = nullptr;
+  uint64_t sequence_ = 0;  // creation order, the tie-breaker after priority
+  int priority_ = 0;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // onEnable delivered and no onDisable since
+  bool destroyed_ = false;
+};
+
+template <class T>
+T* GameObject::getComponentInChildren() const {
+  if (auto* t = getComponent<T>()) return t;
+  for (auto* c : transform_.children())
+    if (auto* t = c->gameObject().getComponentInChildren<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+void GameObject::getComponentsInChildren(std::vector<T*>& out) const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (auto* c : transform_.children()) c->gameObject().getComponentsInChildren(out);
+}
+
+}  // namespace gm

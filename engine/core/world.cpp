@@ -1,0 +1,391 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+
+namespace gm {
+
+// ----------------------------------------------------------- ExecutionOrder
+
+namespace {
+std::unordered_map<std::string, int>& orderTable() {
+  static std::unordered_map<std::string, int> table;
+  return table;
+}
+
+// Objects of a subtree, parents before children.
+void collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
+  out.push_back(&o);
+  for (auto* c : o.transform().children()) collectSubtree(c->gameObject(), out);
+}
+
+// Objects of a subtree whose effective activity follows o's (inactive
+// children keep their own state and are skipped with their subtrees).
+void collectActivated(GameObject& o, std::vector<GameObject*>& out) {
+  out.push_back(&o);
+  for (auto* c : o.transform().children())
+    if (c->gameObject().activeSelf()) collectActivated(c->gameObject(), out);
+}
+
+bool executionLess(const Component* a, const Component* b) {
+  if (a->executionPriority() != b->executionPriority()) return a->executionPriority() < b->executionPriority();
+  return false;
+}
+}  // namespace
+
+void ExecutionOrder::set(std::string_view typeName, int priority) { orderTable()[std::string(typeName)] = priority; }
+int ExecutionOrder::of(std::string_view typeName) {
+  auto it = orderTable().find(std::string(typeName));
+  return it == orderTable().end() ? 0 : it->second;
+}
+void ExecutionOrder::clear() { orderTable().clear(); }
+
+// -------------------------------------------------------------------- World
+
+World::World() : scheduler_(*this) {}
+
+World::~World() {
+  // Scripts may reach into each other while being torn down; give them the
+  // same end-of-life calls a scene unload would.
+  for (auto* r : roots()) destroyNow(r);
+}
+
+void World::removeFixedStepSystem(FixedStepSystem* s) {
+  fixedSystems_.erase(std::remove(fixedSystems_.begin(), fixedSystems_.end(), s), fixedSystems_.end());
+}
+
+void World::logException(Component& c, const char* what, const char* message) {
+  std::string path = c.object_ ? c.gameObject().path() : std::string("?");
+  Log::error("exception in " + path + " (" + std::string(c.typeName()) + ") during " + what + ": " + message);
+}
+
+GameObject* World::newObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject* o = objects_.back().get();
+  if (parent) o->transform().setParent(parent);
+  return o;
+}
+
+GameObject* World::createObject(std::string name, Transform* parent) {
+  GameObject* o = newObject(std::move(name), parent);
+  adopt({o});
+  return o;
+}
+
+void World::registerComponent(Component& c) {
+  c.sequence_ = nextSequence_++;
+  c.priority_ = ExecutionOrder::of(c.typeName());
+  components_.push_back(&c);
+  sorted_ = false;
+}
+
+void World::adopt(const std::vector<GameObject*>& roots) {
+  std::vector<GameObject*> objs;
+  for (auto* r : roots) collectSubtree(*r, objs);
+  std::vector<Component*> entering;
+  for (auto* o : objs) {
+    if (o->live_) continue;
+    o->live_ = true;
+    for (auto& c : o->components_) {
+      registerComponent(*c);
+      if (o->activeInHierarchy()) entering.push_back(c.get());
+    }
+  }
+  runLifecycleEntry(entering);
+}
+
+void World::runLifecycleEntry(std::vector<Component*>& comps) {
+  std::stable_sort(comps.begin(), comps.end(), executionLess);
+  for (auto* c : comps) awakeAndEnable(*c);
+}
+
+void World::awakeAndEnable(Component& c) {
+  if (c.destroyed_ || !c.gameObject().activeInHierarchy()) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    guarded(c, "Awake", [&] { c.awake(); });
+  }
+  if (c.enabled_ && !c.enabledCalled_ && c.gameObject().activeInHierarchy()) {
+    c.enabledCalled_ = true;
+    guarded(c, "OnEnable", [&] { c.onEnable(); });
+  }
+  if (!c.started_ && c.enabled_) startsPending_ = true;
+}
+
+void World::componentEnabledChanged(Component& c) {
+  if (c.destroyed_ || !c.gameObject().activeInHierarchy()) return;
+  if (c.enabled_) {
+    awakeAndEnable(c);
+  } else if (c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    guarded(c, "OnDisable", [&] { c.onDisable(); });
+  }
+}
+
+void World::objectActivationChanged(GameObject& o, bool nowActive) {
+  std::vector<GameObject*> objs;
+  collectActivated(o, objs);
+  std::vector<Component*> comps;
+  for (auto* obj : objs)
+    for (auto& c : obj->components_) comps.push_back(c.get());
+  if (nowActive) {
+    runLifecycleEntry(comps);
+    return;
+  }
+  std::stable_sort(comps.begin(), comps.end(), executionLess);
+  for (auto* c : comps) {
+    scheduler_.stopTasksOf(c);
+    if (c->enabledCalled_) {
+      c->enabledCalled_ = false;
+      guarded(*c, "OnDisable", [&] { c->onDisable(); });
+    }
+  }
+}
+
+void World::sortComponents() {
+  if (sorted_) return;
+  std::stable_sort(components_.begin(), components_.end(), [](const Component* a, const Component* b) {
+    if (a->priority_ != b->priority_) return a->priority_ < b->priority_;
+    return a->sequence_ < b->sequence_;
+  });
+  sorted_ = true;
+}
+
+template <class F>
+void World::forEachLive(const char* what, F&& phase) {
+  sortComponents();
+  // Iterate a snapshot: components added mid-pass wait for the next pass,
+  // removals are deferred to the end of the frame.
+  std::vector<Component*> nested;
+  std::vector<Component*>& list = passDepth_ == 0 ? pass_ : nested;
+  list.assign(components_.begin(), components_.end());
+  ++passDepth_;
+  for (auto* c : list) {
+    if (c->destroyed_ || !c->started_ || !c->enabled_ || !c->gameObject().activeInHierarchy()) continue;
+    guarded(*c, what, [&] { phase(*c); });
+  }
+  --passDepth_;
+}
+
+void World::runPendingStarts() {
+  for (int round = 0; startsPending_ && round < 16; ++round) {
+    startsPending_ = false;
+    sortComponents();
+    std::vector<Component*> list(components_.begin(), components_.end());
+    for (auto* c : list) {
+      if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->gameObject().activeInHierarchy())
+        continue;
+      c->started_ = true;
+      guarded(*c, "Start", [&] { c->start(); });
+    }
+  }
+}
+
+void World::fixedStep() {
+  time_.inFixedStep_ = true;
+  time_.fixedTime_ += double(time_.fixedDeltaTime_);
+  scheduler_.countStep();
+  forEachLive("FixedUpdate", [](Component& c) { c.fixedUpdate(); });
+  for (auto* s : fixedSystems_) s->afterFixedStep(*this);
+  scheduler_.resumeFixedStep();
+  time_.inFixedStep_ = false;
+}
+
+void World::frame(double realDelta) {
+  if (realDelta < 0) realDelta = 0;
+  time_.frameCount_++;
+  time_.realTime_ += realDelta;
+  time_.unscaledDeltaTime_ = float(realDelta);
+  double dt = std::min(realDelta, double(time_.maximumDeltaTime_)) * time_.timeScale_;
+  time_.deltaTime_ = float(dt);
+  time_.frameTime_ += dt;
+
+  // 2. fixed steps (Start first, so no component steps before it has started)
+  runPendingStarts();
+  const double step = time_.fixedDeltaTime_;
+  while (time_.fixedTime_ + step <= time_.frameTime_ + 1e-9) fixedStep();
+
+  // 3. Start, Update, delayed calls and frame tasks, LateUpdate
+  runPendingStarts();
+  forEachLive("Update", [](Component& c) { c.update(); });
+  scheduler_.resumeFrame();
+  forEachLive("LateUpdate", [](Component& c) { c.lateUpdate(); });
+
+  // 4. picture and GUI
+  if (renderHook_) renderHook_();
+  std::vector<GuiEvent> events;
+  events.swap(guiEvents_);
+  for (auto& e : events) {
+    runGuiPass(GuiEvent{GuiEventType::Layout, e.mousePosition, {}});
+    runGuiPass(e);
+  }
+  runGuiPass(GuiEvent{GuiEventType::Layout, {}, {}});
+  runGuiPass(GuiEvent{GuiEventType::Repaint, {}, {}});
+  scheduler_.resumeEndOfFrame();
+
+  // 5. deferred work
+  flushDestroyed();
+  if (pendingScene_ >= 0) {
+    int index = pendingScene_;
+    pendingScene_ = -1;
+    performSceneLoad(index);
+  }
+}
+
+void World::runGuiPass(const GuiEvent& e) {
+  currentGuiEvent_ = e;
+  forEachLive("OnGUI", [](Component& c) { c.onGUI(); });
+}
+
+void World::applicationPause(bool paused) {
+  appPaused_ = paused;
+  sortComponents();
+  std::vector<Component*> list(components_.begin(), components_.end());
+  for (auto* c : list) {
+    if (c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->gameObject().activeInHierarchy()) continue;
+    guarded(*c, "OnApplicationPause", [&] { c->onApplicationPause(paused); });
+  }
+}
+
+// ------------------------------------------------------ creation, destruction
+
+GameObject* World::instantiate(const ObjectTemplate& t, Vec3 position, Quat rotation, Transform* parent) {
+  GameObject* o = t.build(*this, parent);
+  if (!o) return nullptr;
+  o->template_ = &t;
+  o->transform().setLocalPosition(parent ? parent->inverseTransformPoint(position) : position);
+  o->transform().setRotation(rotation);
+  adopt({o});
+  return o;
+}
+
+GameObject* World::instantiate(std::string_view name, Vec3 position, Quat rotation, Transform* parent) {
+  const ObjectTemplate* t = content_ ? content_->findTemplate(name) : nullptr;
+  if (!t) {
+    Log::error("instantiate: no template named \"" + std::string(name) + "\"");
+    return nullptr;
+  }
+  return instantiate(*t, position, rotation, parent);
+}
+
+void World::destroy(GameObject* o) {
+  if (!o || o->destroyRequested_) return;
+  std::vector<GameObject*> objs;
+  collectSubtree(*o, objs);
+  for (auto* x : objs) x->destroyRequested_ = true;
+  destroyQueue_.push_back(o);
+}
+
+void World::flushDestroyed() {
+  if (destroyQueue_.empty()) return;
+  std::vector<GameObject*> queue;
+  queue.swap(destroyQueue_);
+  for (auto* o : queue) {
+    // A child queued after its parent went with the parent.
+    bool alive = std::any_of(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == o; });
+    if (alive) destroyNow(o);
+  }
+}
+
+void World::destroyNow(GameObject* o) {
+  std::vector<GameObject*> objs;
+  collectSubtree(*o, objs);
+  std::vector<Component*> comps;
+  for (auto* x : objs) {
+    x->destroyRequested_ = true;
+    for (auto& c : x->components_) comps.push_back(c.get());
+  }
+  std::stable_sort(comps.begin(), comps.end(), executionLess);
+  for (auto* c : comps) {
+    if (c->destroyed_) continue;
+    scheduler_.stopTasksOf(c);
+    scheduler_.cancelInvokesOf(c);
+    if (c->enabledCalled_) {
+      c->enabledCalled_ = false;
+      guarded(*c, "OnDisable", [&] { c->onDisable(); });
+    }
+  }
+  for (auto* c : comps) {
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    if (c->awoken_) guarded(*c, "OnDestroy", [&] { c->onDestroy(); });
+  }
+  components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
+                    components_.end());
+  pass_.clear();
+  o->transform().setParent(nullptr);
+  std::vector<GameObject*> sortedObjs(objs);
+  std::sort(sortedObjs.begin(), sortedObjs.end());
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [&](auto& p) { return std::binary_search(sortedObjs.begin(), sortedObjs.end(), p.get()); }),
+                 objects_.end());
+}
+
+GameObject* World::find(std::string_view path) const {
+  if (path.empty()) return nullptr;
+  size_t slash = path.find('/');
+  std::string_view rootName = path.substr(0, slash);
+  for (auto& o : objects_) {
+    if (o->transform().parent() || o->destroyRequested_ || o->name() != rootName) continue;
+    if (slash == std::string_view::npos) return o.get();
+    if (Transform* t = o->transform().find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> World::roots() const {
+  std::vector<GameObject*> r;
+  for (auto& o : objects_)
+    if (!o->transform().parent()) r.push_back(o.get());
+  return r;
+}
+
+// ------------------------------------------------------------------- scenes
+
+void World::loadScene(int index) {
+  if (index < 0 || index >= int(buildList_.size())) {
+    Log::error("loadScene: no scene number " + std::to_string(index) + " in the build list");
+    return;
+  }
+  pendingScene_ = index;
+}
+
+void World::loadScene(std::string_view name) {
+  for (size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i].name == name) {
+      pendingScene_ = int(i);
+      return;
+    }
+  Log::error("loadScene: no scene named \"" + std::string(name) + "\" in the build list");
+}
+
+void World::loadSceneNow(int index) {
+  if (index < 0 || index >= int(buildList_.size())) {
+    Log::error("loadScene: no scene number " + std::to_string(index) + " in the build list");
+    return;
+  }
+  performSceneLoad(index);
+}
+
+const std::string& World::activeSceneName() const {
+  static const std::string none;
+  return activeScene_ >= 0 && activeScene_ < int(buildList_.size()) ? buildList_[activeScene_].name : none;
+}
+
+void World::performSceneLoad(int index) {
+  destroyQueue_.clear();
+  for (auto* r : roots())
+    if (!r->survivesSceneLoad()) destroyNow(r);
+  activeScene_ = index;
+  ++scenesLoaded_;
+  if (!content_) return;
+  try {
+    adopt(content_->buildScene(*this, buildList_[index].file));
+  } catch (const std::exception& e) {
+    Log::error("loading scene \"" + buildList_[index].name + "\" failed: " + e.what());
+  }
+}
+
+}  // namespace gm

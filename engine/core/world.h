@@ -1,0 +1,242 @@
+// The world: every live object, the frame loop, scenes and the services the
+// scripts reach (time, scheduler, input, store, HTTP, host bridge, device,
+// audio, physics, content).
+//
+// One frame (World::frame):
+//   1. the front end has already fed this frame's platform events to input()
+//   2. fixed steps: the frame's scaled time (clamped to 1/3 s) is accumulated
+//      and zero or more steps of fixedDeltaTime run; each step is FixedUpdate,
+//      then the fixed-step systems (physics contacts), then tasks waiting for a step
+//   3. Start for new components, Update, delayed calls, tasks waiting for a
+//      frame or a time, LateUpdate
+//   4. the render hook, GUI passes, tasks waiting for the end of the frame
+//   5. deferred work: object destruction, then a requested scene load
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+
+namespace gm {
+
+class KeyValueStore;
+class HttpClient;
+class HostBridge;
+class DeviceServices;
+class Mixer;
+class PhysicsWorld;
+class ClipLibrary;
+
+// Something that can be placed in the world by name (track patches, pickups).
+class ObjectTemplate {
+ public:
+  virtual ~ObjectTemplate() = default;
+  virtual const std::string& name() const = 0;
+  // Creates the object tree under parent (not yet live); the world adopts it.
+  virtual GameObject* build(World& world, Transform* parent) const = 0;
+};
+
+// Where scenes, templates and text assets come from (the content loader).
+class ContentSource {
+ public:
+  virtual ~ContentSource() = default;
+  // Creates the scene's objects (not yet live) and returns its roots.
+  virtual std::vector<GameObject*> buildScene(World& world, const std::string& sceneFile) = 0;
+  virtual const ObjectTemplate* findTemplate(std::string_view name) const = 0;
+  virtual const std::string* textAsset(std::string_view name) const = 0;
+};
+
+struct SceneEntry {
+  std::string name;
+  std::string file;
+};
+
+struct RenderSettings {
+  bool fog = false;
+  Color fogColor{0.75f, 0.82f, 0.9f, 1.f};
+  float fogStart = 150.f, fogEnd = 900.f;
+  Color ambient{0.45f, 0.45f, 0.5f, 1.f};
+};
+
+enum class GuiEventType { Layout, MouseDown, MouseUp, KeyDown, KeyUp, Repaint };
+struct GuiEvent {
+  GuiEventType type = GuiEventType::Layout;
+  Vec2 mousePosition;  // GUI space: origin top-left, pixels
+  std::string key;
+};
+
+// Called after every fixed step, before tasks waiting for a step resume.
+class FixedStepSystem {
+ public:
+  virtual ~FixedStepSystem() = default;
+  virtual void afterFixedStep(World& world) = 0;
+};
+
+// Per-type execution priority (lower runs first within a phase, then scene
+// order). The game keeps its table in one place and installs it at start-up.
+class ExecutionOrder {
+ public:
+  static void set(std::string_view typeName, int priority);
+  static int of(std::string_view typeName);
+  static void clear();
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- services -----------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Input& input() { return input_; }
+  RenderSettings& renderSettings() { return renderSettings_; }
+  KeyValueStore* store() const { return store_; }
+  HttpClient* http() const { return http_; }
+  HostBridge* bridge() const { return bridge_; }
+  DeviceServices* device() const { return device_; }
+  Mixer* mixer() const { return mixer_; }
+  ClipLibrary* clips() const { return clips_; }
+  PhysicsWorld* physics() const { return physics_; }
+  ContentSource* content() const { return content_; }
+  void setStore(KeyValueStore* s) { store_ = s; }
+  void setHttp(HttpClient* h) { http_ = h; }
+  void setBridge(HostBridge* b) { bridge_ = b; }
+  void setDevice(DeviceServices* d) { device_ = d; }
+  void setMixer(Mixer* m) { mixer_ = m; }
+  void setClips(ClipLibrary* c) { clips_ = c; }
+  void setPhysics(PhysicsWorld* p) { physics_ = p; }
+  void setContent(ContentSource* c) { content_ = c; }
+  void addFixedStepSystem(FixedStepSystem* s) { fixedSystems_.push_back(s); }
+  void removeFixedStepSystem(FixedStepSystem* s);
+
+  // --- objects ------------------------------------------------------------
+  // A live object at once; components attached later run Awake/OnEnable on attach.
+  GameObject* createObject(std::string name, Transform* parent = nullptr);
+  // Not live until adopt(): the content loader builds whole trees this way.
+  GameObject* newObject(std::string name, Transform* parent = nullptr);
+  // Makes the trees live: Awake and OnEnable for all their components, in
+  // execution order.
+  void adopt(const std::vector<GameObject*>& roots);
+  GameObject* instantiate(const ObjectTemplate& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  GameObject* instantiate(std::string_view templateName, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  // Deferred to the end of the frame; the object and its children.
+  void destroy(GameObject* object);
+  // "Root/Child"; the first root with that name.
+  GameObject* find(std::string_view path) const;
+  std::vector<GameObject*> roots() const;
+  size_t objectCount() const { return objects_.size(); }
+  template <class T>
+  T* findComponent(std::string_view path) const {
+    GameObject* o = find(path);
+    return o ? o->getComponent<T>() : nullptr;
+  }
+  // Every component of type T on live objects, in execution order.
+  template <class T>
+  void collect(std::vector<T*>& out) const {
+    for (auto* c : components_)
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+  }
+
+  // --- frame loop ---------------------------------------------------------
+  void frame(double realDeltaSeconds);
+  void setRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
+  void queueGuiEvent(GuiEvent e) { guiEvents_.push_back(std::move(e)); }
+  const GuiEvent& currentGuiEvent() const { return currentGuiEvent_; }
+  // The application went to (true) or came back from (false) the background.
+  void applicationPause(bool paused);
+  bool applicationPaused() const { return appPaused_; }
+
+  // --- scenes -------------------------------------------------------------
+  void setBuildList(std::vector<SceneEntry> scenes) { buildList_ = std::move(scenes); }
+  const std::vector<SceneEntry>& buildList() const { return buildList_; }
+  // Takes effect at the end of the frame. Unknown scenes are logged and ignored.
+  void loadScene(int index);
+  void loadScene(std::string_view name);
+  // Loads at once (start-up and tests; never from inside a frame).
+  void loadSceneNow(int index);
+  int activeSceneIndex() const { return activeScene_; }
+  const std::string& activeSceneName() const;
+  int scenesLoaded() const { return scenesLoaded_; }
+
+  // --- used by components and the scheduler -------------------------------
+  void componentEnabledChanged(Component& c);
+  void objectActivationChanged(GameObject& o, bool nowActive);
+  // Runs fn as one callback boundary: exceptions are logged with the
+  // component's object path and type, and the game goes on.
+  template <class F>
+  bool guarded(Component& c, const char* what, F&& fn);
+
+ private:
+  friend class GameObject;
+  void registerComponent(Component& c);
+  void runLifecycleEntry(std::vector<Component*>& comps);
+  void awakeAndEnable(Component& c);
+  void runPendingStarts();
+  void fixedStep();
+  template <class F>
+  void forEachLive(const char* what, F&& phase);
+  void sortComponents();
+  void runGuiPass(const GuiEvent& e);
+  void flushDestroyed();
+  void destroyNow(GameObject* o);
+  void performSceneLoad(int index);
+  void logException(Component& c, const char* what, const char* message);
+
+  Time time_;
+  Scheduler scheduler_;
+  Input input_;
+  RenderSettings renderSettings_;
+  KeyValueStore* store_ = nullptr;
+  HttpClient* http_ = nullptr;
+  HostBridge* bridge_ = nullptr;
+  DeviceServices* device_ = nullptr;
+  Mixer* mixer_ = nullptr;
+  ClipLibrary* clips_ = nullptr;
+  PhysicsWorld* physics_ = nullptr;
+  ContentSource* content_ = nullptr;
+  std::vector<FixedStepSystem*> fixedSystems_;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // live ones, sorted when !sorted_
+  std::vector<Component*> pass_;        // snapshot for the running phase
+  int passDepth_ = 0;
+  bool sorted_ = true;
+  bool startsPending_ = false;
+  uint64_t nextSequence_ = 1;
+  std::vector<GameObject*> destroyQueue_;
+
+  std::function<void()> renderHook_;
+  std::vector<GuiEvent> guiEvents_;
+  GuiEvent currentGuiEvent_;
+  bool appPaused_ = false;
+
+  std::vector<SceneEntry> buildList_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  int scenesLoaded_ = 0;
+};
+
+template <class F>
+bool World::guarded(Component& c, const char* what, F&& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    logException(c, what, e.what());
+  } catch (...) {
+    logException(c, what, "unknown exception");
+  }
+  return false;
+}
+
+}  // namespace gm

@@ -1,0 +1,262 @@
+// Lifecycle, frame loop, execution order, activation, destruction and the
+// exception boundary of the world.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace gm {
+namespace {
+
+std::vector<std::string>* gEvents = nullptr;
+
+class Recorder : public Component {
+  GM_COMPONENT(Recorder)
+ public:
+  std::string tag = "R";
+  std::function<void(Recorder&)> onUpdate;
+  std::function<void(Recorder&)> onFixed;
+  int fixedCount = 0, updateCount = 0;
+  void note(const std::string& e) {
+    if (gEvents) gEvents->push_back(tag + "." + e);
+  }
+  void awake() override { note("Awake"); }
+  void onEnable() override { note("OnEnable"); }
+  void start() override { note("Start"); }
+  void fixedUpdate() override {
+    ++fixedCount;
+    note("FixedUpdate");
+    if (onFixed) onFixed(*this);
+  }
+  void update() override {
+    ++updateCount;
+    note("Update");
+    if (onUpdate) onUpdate(*this);
+  }
+  void lateUpdate() override { note("LateUpdate"); }
+  void onDisable() override { note("OnDisable"); }
+  void onDestroy() override { note("OnDestroy"); }
+};
+
+class Early : public Recorder {
+  GM_COMPONENT(Early)
+};
+
+class Thrower : public Component {
+  GM_COMPONENT(Thrower)
+ public:
+  void update() override { throw std::runtime_error("boom"); }
+};
+
+struct WorldTest : ::testing::Test {
+  std::vector<std::string> events;
+  World world;
+  void SetUp() override {
+    gEvents = &events;
+    Log::clear();
+    Log::setEcho(false);
+  }
+  void TearDown() override {
+    gEvents = nullptr;
+    ExecutionOrder::clear();
+    Log::setEcho(true);
+  }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) world.frame(dt);
+  }
+  std::vector<std::string> only(const std::string& suffix) const {
+    std::vector<std::string> r;
+    for (auto& e : events)
+      if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0) r.push_back(e);
+    return r;
+  }
+};
+
+TEST_F(WorldTest, LifecycleOrderOfOneComponent) {
+  auto* o = world.createObject("A");
+  o->addComponent<Recorder>();
+  frames(2);
+  std::vector<std::string> expect{"R.Awake", "R.OnEnable", "R.Start", "R.Update", "R.LateUpdate",
+                                  "R.FixedUpdate", "R.Update", "R.LateUpdate"};
+  EXPECT_EQ(events, expect);
+  world.destroy(o);
+  EXPECT_EQ(world.objectCount(), 1u) << "destruction waits for the end of the frame";
+  EXPECT_EQ(world.find("A"), nullptr) << "an object being destroyed is no longer found";
+  frames(1);
+  EXPECT_EQ(world.objectCount(), 0u);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "R.OnDisable");
+  EXPECT_EQ(events.back(), "R.OnDestroy");
+}
+
+TEST_F(WorldTest, FixedStepsPerFrameAt60FpsAnd50Hz) {
+  auto* r = world.createObject("A")->addComponent<Recorder>();
+  std::vector<int> perFrame;
+  for (int i = 0; i < 12; ++i) {
+    int before = r->fixedCount;
+    world.frame(1.0 / 60);
+    perFrame.push_back(r->fixedCount - before);
+  }
+  // 50 steps a second over 60 frames a second: five steps in every six frames.
+  EXPECT_EQ(perFrame, (std::vector<int>{0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
+  // A long frame runs two steps; one beyond 1/3 s is clamped.
+  int before = r->fixedCount;
+  world.frame(0.045);
+  EXPECT_EQ(r->fixedCount - before, 2);
+  before = r->fixedCount;
+  world.frame(5.0);
+  EXPECT_EQ(r->fixedCount - before, 16);  // 1/3 s at 50 Hz, with the carried remainder
+  EXPECT_NEAR(world.time().time(), 12.0 / 60 + 0.045 + 1.0 / 3, 1e-4);
+}
+
+TEST_F(WorldTest, TimeInsideFixedStepIsTheStepTime) {
+  auto* r = world.createObject("A")->addComponent<Recorder>();
+  std::vector<float> stepTimes, deltas;
+  r->onFixed = [&](Recorder& self) {
+    stepTimes.push_back(self.world().time().time());
+    deltas.push_back(self.world().time().deltaTime());
+  };
+  frames(6);
+  ASSERT_EQ(stepTimes.size(), 5u);
+  EXPECT_NEAR(stepTimes[0], 0.02f, 1e-6);
+  EXPECT_NEAR(stepTimes[4], 0.10f, 1e-6);
+  EXPECT_FLOAT_EQ(deltas[0], 0.02f);
+  EXPECT_NEAR(world.time().deltaTime(), 1.0 / 60, 1e-6);
+}
+
+TEST_F(WorldTest, TimeScaleZeroStopsStepsAndGameTime) {
+  auto* r = world.createObject("A")->addComponent<Recorder>();
+  frames(3);
+  world.time().setTimeScale(0);
+  int steps = r->fixedCount;
+  float t = world.time().time();
+  frames(30);
+  EXPECT_EQ(r->fixedCount, steps);
+  EXPECT_FLOAT_EQ(world.time().time(), t);
+  EXPECT_GT(world.time().realtimeSinceStartup(), 0.5f);
+}
+
+TEST_F(WorldTest, ComponentCreatedDuringUpdateStartsBeforeItsFirstUpdate) {
+  auto* spawner = world.createObject("Spawner")->addComponent<Recorder>();
+  spawner->tag = "S";
+  events.clear();
+  Recorder* child = nullptr;
+  spawner->onUpdate = [&](Recorder& self) {
+    if (child) return;
+    child = self.world().createObject("Child")->addComponent<Recorder>();
+  };
+  frames(3);
+  std::vector<std::string> c;  // the child keeps the default tag
+  for (auto& e : events)
+    if (e.rfind("R.", 0) == 0) c.push_back(e);
+  ASSERT_GE(c.size(), 4u);
+  EXPECT_EQ(c[0], "R.Awake");
+  EXPECT_EQ(c[1], "R.OnEnable");
+  EXPECT_EQ(c[2], "R.Start");
+  // Not updated in the frame that created it; started before any step or update.
+  EXPECT_EQ(child->updateCount, 2);
+  EXPECT_EQ(std::count(c.begin(), c.end(), "R.Start"), 1);
+}
+
+TEST_F(WorldTest, DisabledComponentWaitsForStartAndGetsNoUpdates) {
+  auto* o = world.createObject("A");
+  auto* r = o->addComponent<Recorder>();
+  r->setEnabled(false);
+  events.clear();
+  frames(3);
+  EXPECT_TRUE(events.empty()) << events.front();
+  r->setEnabled(true);
+  frames(1);
+  EXPECT_EQ(events.front(), "R.OnEnable");
+  EXPECT_EQ(events[1], "R.Start");
+}
+
+TEST_F(WorldTest, ExecutionOrderPriorityThenSceneOrder) {
+  ExecutionOrder::set("Early", -10);
+  auto* a = world.createObject("A")->addComponent<Recorder>();
+  a->tag = "late1";
+  auto* b = world.createObject("B")->addComponent<Early>();
+  b->tag = "early";
+  auto* c = world.createObject("C")->addComponent<Recorder>();
+  c->tag = "late2";
+  events.clear();
+  frames(1);
+  EXPECT_EQ(only(".Start"), (std::vector<std::string>{"early.Start", "late1.Start", "late2.Start"}));
+  EXPECT_EQ(only(".Update"), (std::vector<std::string>{"early.Update", "late1.Update", "late2.Update"}));
+}
+
+TEST_F(WorldTest, AwakeRunsInExecutionOrderWhenATreeIsAdopted) {
+  ExecutionOrder::set("Early", -10);
+  auto* root = world.newObject("Root");
+  root->addComponent<Recorder>()->tag = "first";
+  auto* kid = world.newObject("Kid", &root->transform());
+  kid->addComponent<Early>()->tag = "early";
+  EXPECT_TRUE(events.empty()) << "no lifecycle before adoption";
+  world.adopt({root});
+  EXPECT_EQ(only(".Awake"), (std::vector<std::string>{"early.Awake", "first.Awake"}));
+}
+
+TEST_F(WorldTest, DeactivationStopsUpdatesOfTheSubtreeAndReactivationResumes) {
+  auto* parent = world.createObject("P");
+  auto* kid = world.createObject("K", &parent->transform());
+  auto* r = kid->addComponent<Recorder>();
+  frames(2);
+  parent->setActive(false);
+  EXPECT_FALSE(kid->activeInHierarchy());
+  EXPECT_TRUE(kid->activeSelf());
+  EXPECT_EQ(events.back(), "R.OnDisable");
+  int updates = r->updateCount;
+  frames(5);
+  EXPECT_EQ(r->updateCount, updates);
+  parent->setActive(true);
+  EXPECT_EQ(events.back(), "R.OnEnable");
+  frames(1);
+  EXPECT_EQ(r->updateCount, updates + 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "R.Start"), 1);
+}
+
+TEST_F(WorldTest, InactiveObjectAwakesWhenFirstActivated) {
+  auto* o = world.newObject("A");
+  o->setActive(false);
+  o->addComponent<Recorder>();
+  world.adopt({o});
+  frames(2);
+  EXPECT_TRUE(events.empty());
+  o->setActive(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"R.Awake", "R.OnEnable"}));
+}
+
+TEST_F(WorldTest, ExceptionInOneComponentDoesNotStopTheOthers) {
+  world.createObject("Bad")->addComponent<Thrower>();
+  auto* good = world.createObject("Good")->addComponent<Recorder>();
+  frames(3);
+  EXPECT_EQ(good->updateCount, 3);
+  EXPECT_TRUE(Log::contains("exception in Bad (Thrower) during Update: boom"));
+}
+
+TEST_F(WorldTest, PathLookupAndHierarchy) {
+  auto* a = world.createObject("HUDMainGroup");
+  auto* b = world.createObject("HUDGroup", &a->transform());
+  auto* c = world.createObject("HUDPause", &b->transform());
+  EXPECT_EQ(world.find("HUDMainGroup/HUDGroup/HUDPause"), c);
+  EXPECT_EQ(world.find("HUDGroup"), nullptr) << "a leading name is a root";
+  EXPECT_EQ(world.find("HUDMainGroup/Nope"), nullptr);
+  EXPECT_EQ(c->path(), "HUDMainGroup/HUDGroup/HUDPause");
+}
+
+TEST_F(WorldTest, DestroyingAParentDestroysChildrenOnce) {
+  auto* p = world.createObject("P");
+  p->addComponent<Recorder>()->tag = "p";
+  auto* k = world.createObject("K", &p->transform());
+  k->addComponent<Recorder>()->tag = "k";
+  frames(1);
+  world.destroy(k);
+  world.destroy(p);
+  frames(1);
+  EXPECT_EQ(world.objectCount(), 0u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "k.OnDestroy"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "p.OnDestroy"), 1);
+}
+
+}  // namespace
+}  // namespace gm
