@@ -96,7 +96,7 @@ void Scheduler::resumeWhere(TaskWait kind) {
     switch (kind) {
       case TaskWait::FixedStep: due = r.waitSerial < steps_; break;
       case TaskWait::NextFrame: due = r.waitSerial < t.frameCount(); break;
-      case TaskWait::Seconds: due = r.waitSerial < t.frameCount() && t.timeAsDouble() >= r.wakeTime; break;
+      case TaskWait::Seconds: due = r.waitSerial < t.frameCount() && t.timeAsDouble() >= r.wakeTime - 1e-6; break;
       case TaskWait::EndOfFrame: due = r.waitSerial < int64_t(t.frameCount()) * 2 + 1; break;
       case TaskWait::None: break;
     }
@@ -121,7 +121,7 @@ void Scheduler::resumeFrame() {
   const double now = world_.time().timeAsDouble();
   const size_t n = invokes_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (invokes_[i].dead || now < invokes_[i].due) continue;
+    if (invokes_[i].dead || now + 1e-6 < invokes_[i].due) continue;
     Component* owner = invokes_[i].owner;
     if (invokes_[i].every < 0) invokes_[i].dead = true;
     else invokes_[i].due += invokes_[i].every;

@@ -1,0 +1,108 @@
+#include "engine/content/settings.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "engine/content/content_error.h"
+
+namespace gm {
+
+using nlohmann::json;
+
+namespace {
+void flatten(const json& j, const std::string& prefix, std::map<std::string, json>& out, const std::string& file) {
+  for (auto& [k, v] : j.items()) {
+    std::string key = prefix.empty() ? k : prefix + "." + k;
+    if (v.is_object()) {
+      flatten(v, key, out, file);
+    } else if (v.is_string() || v.is_number() || v.is_boolean()) {
+      out[key] = v;
+    } else {
+      throw ContentError(file + ": /" + key + ": a setting is a string, a number or true/false");
+    }
+  }
+}
+}  // namespace
+
+Settings Settings::fromJson(const json& j, const std::string& file) {
+  if (!j.is_object()) throw ContentError(file + ": expected an object of settings");
+  Settings s;
+  flatten(j, "", s.values_, file);
+  return s;
+}
+
+std::string Settings::environmentName(std::string_view key) {
+  std::string n = "GLENMARROW_";
+  for (char c : key) n += std::isalnum(static_cast<unsigned char>(c)) ? char(std::toupper(static_cast<unsigned char>(c))) : '_';
+  return n;
+}
+
+void Settings::applyEnvironment(const std::function<const char*(const char*)>& getenv) {
+  for (auto& [key, value] : values_) {
+    std::string name = environmentName(key);
+    if (const char* v = getenv(name.c_str())) assign(key, v, "environment variable " + name);
+  }
+}
+
+void Settings::applyOverride(std::string_view a) {
+  size_t eq = a.find('=');
+  if (eq == std::string_view::npos || eq == 0)
+    throw std::invalid_argument("--set expects key=value, got \"" + std::string(a) + "\"");
+  std::string key(a.substr(0, eq));
+  if (!has(key)) throw std::invalid_argument("--set " + key + ": no such setting in settings.json");
+  assign(key, a.substr(eq + 1), "--set " + key);
+}
+
+void Settings::set(std::string_view key, json value) { values_[std::string(key)] = std::move(value); }
+
+void Settings::assign(const std::string& key, std::string_view text, const std::string& source) {
+  json& cur = values_[key];
+  std::string t(text);
+  try {
+    if (cur.is_boolean()) {
+      if (t == "true" || t == "1") cur = true;
+      else if (t == "false" || t == "0") cur = false;
+      else throw std::invalid_argument("expected true or false");
+    } else if (cur.is_number_integer()) {
+      size_t used = 0;
+      long long v = std::stoll(t, &used);
+      if (used != t.size()) throw std::invalid_argument("expected a whole number");
+      cur = v;
+    } else if (cur.is_number()) {
+      size_t used = 0;
+      double v = std::stod(t, &used);
+      if (used != t.size()) throw std::invalid_argument("expected a number");
+      cur = v;
+    } else {
+      cur = t;
+    }
+  } catch (const std::exception& e) {
+    throw std::invalid_argument(source + ": \"" + t + "\": " +
+                                (dynamic_cast<const std::invalid_argument*>(&e) && std::string(e.what()).rfind("expected", 0) == 0
+                                     ? e.what()
+                                     : "not a valid value for this setting"));
+  }
+}
+
+std::string Settings::getString(std::string_view key, std::string_view fallback) const {
+  auto it = values_.find(std::string(key));
+  if (it == values_.end()) return std::string(fallback);
+  return it->second.is_string() ? it->second.get<std::string>() : it->second.dump();
+}
+
+int Settings::getInt(std::string_view key, int fallback) const {
+  auto it = values_.find(std::string(key));
+  return it != values_.end() && it->second.is_number() ? it->second.get<int>() : fallback;
+}
+
+float Settings::getFloat(std::string_view key, float fallback) const {
+  auto it = values_.find(std::string(key));
+  return it != values_.end() && it->second.is_number() ? it->second.get<float>() : fallback;
+}
+
+bool Settings::getBool(std::string_view key, bool fallback) const {
+  auto it = values_.find(std::string(key));
+  return it != values_.end() && it->second.is_boolean() ? it->second.get<bool>() : fallback;
+}
+
+}  // namespace gm

@@ -1,0 +1,39 @@
+// Settings: content/settings.json (a flat object, or nested objects whose keys
+// join with '.'), overridden by environment variables GLENMARROW_<KEY> (key
+// upper-cased, every other character '_') and then by command-line
+// "--set key=value". Nothing is compiled in; an override must name a known
+// key and match its type.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace gm {
+
+class Settings {
+ public:
+  Settings() = default;
+  // Throws ContentError naming the file and key.
+  static Settings fromJson(const nlohmann::json& j, const std::string& file);
+  void applyEnvironment(const std::function<const char*(const char*)>& getenv);
+  // "key=value"; throws std::invalid_argument with a message saying what is wrong.
+  void applyOverride(std::string_view assignment);
+  void set(std::string_view key, nlohmann::json value);
+
+  bool has(std::string_view key) const { return values_.count(std::string(key)) > 0; }
+  std::string getString(std::string_view key, std::string_view fallback = "") const;
+  int getInt(std::string_view key, int fallback = 0) const;
+  float getFloat(std::string_view key, float fallback = 0) const;
+  bool getBool(std::string_view key, bool fallback = false) const;
+  const std::map<std::string, nlohmann::json>& all() const { return values_; }
+  static std::string environmentName(std::string_view key);
+
+ private:
+  void assign(const std::string& key, std::string_view text, const std::string& source);
+  std::map<std::string, nlohmann::json> values_;
+};
+
+}  // namespace gm
