@@ -1,0 +1,96 @@
+#include "engine/store/key_value_store.h"
+
+#include "engine/core/log.h"
+#include "engine/store/memory_backend.h"
+
+namespace gm {
+
+KeyValueStore::KeyValueStore() : KeyValueStore(std::make_shared<MemoryBackend>()) {}
+
+KeyValueStore::KeyValueStore(std::shared_ptr<StoreBackend> backend) { attach(std::move(backend)); }
+
+void KeyValueStore::attach(std::shared_ptr<StoreBackend> backend) {
+  if (!backend) backend = std::make_shared<MemoryBackend>();
+  if (backend_ && hasUnsavedChanges())
+    Log::warning("store: switching from " + backend_->description() + " to " + backend->description() +
+                 " drops the changes made since the last save");
+  backend_ = std::move(backend);
+  values_ = backend_->load();
+  dirtyKeys_.clear();
+  eraseAllPending_ = false;
+}
+
+bool KeyValueStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+int KeyValueStore::getInt(std::string_view key, int fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  const int* value = std::get_if<int>(&it->second);
+  return value ? *value : fallback;
+}
+
+std::string KeyValueStore::getString(std::string_view key, std::string_view fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::string(fallback);
+  const std::string* value = std::get_if<std::string>(&it->second);
+  return value ? *value : std::string(fallback);
+}
+
+void KeyValueStore::setInt(std::string_view key, int value) { setValue(key, value); }
+
+void KeyValueStore::setString(std::string_view key, std::string_view value) { setValue(key, std::string(value)); }
+
+void KeyValueStore::setValue(std::string_view key, StoreValue value) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    // Scripts write the same value every frame; that is not a change to save.
+    if (it->second == value) return;
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(key), std::move(value));
+  }
+  dirtyKeys_.emplace(key);
+}
+
+void KeyValueStore::deleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return;  // everything stored was loaded, so it is not stored either
+  values_.erase(it);
+  dirtyKeys_.emplace(key);
+}
+
+void KeyValueStore::deleteAll() {
+  values_.clear();
+  dirtyKeys_.clear();  // the erase covers every earlier change
+  eraseAllPending_ = true;
+}
+
+StoreCommit KeyValueStore::pendingCommit() const {
+  StoreCommit commit;
+  commit.eraseAll = eraseAllPending_;
+  commit.changes.reserve(dirtyKeys_.size());
+  for (const auto& key : dirtyKeys_) {
+    auto it = values_.find(key);
+    if (it != values_.end())
+      commit.changes.push_back({key, it->second});
+    else if (!eraseAllPending_)  // already gone with the erase
+      commit.changes.push_back({key, std::nullopt});
+  }
+  return commit;
+}
+
+bool KeyValueStore::save() {
+  if (!hasUnsavedChanges()) return true;
+  StoreCommit commit = pendingCommit();
+  CommitResult result = backend_->commit(commit);
+  if (!result.ok) {
+    Log::error("store: saving " + std::to_string(commit.changes.size()) + " change(s) to " + backend_->description() +
+               " failed: " + result.error + "; the changes are kept and the next save tries again");
+    return false;
+  }
+  dirtyKeys_.clear();
+  eraseAllPending_ = false;
+  return true;
+}
+
+}  // namespace gm

@@ -1,0 +1,55 @@
+// The game's persistent key-value store. Values live in memory and are read
+// from the back end once, when it is attached; save() sends every key changed
+// since the last successful save to the back end as one all-or-nothing commit,
+// so a crash loses at most the changes made after the last save.
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/store/store_backend.h"
+
+namespace gm {
+
+class KeyValueStore {
+ public:
+  // Starts over a fresh in-memory back end.
+  KeyValueStore();
+  explicit KeyValueStore(std::shared_ptr<StoreBackend> backend);
+
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  // Switches to another back end and reloads every value from it. Changes
+  // not yet saved are dropped (with a warning).
+  void attach(std::shared_ptr<StoreBackend> backend);
+
+  bool hasKey(std::string_view key) const;
+  // A key holding the other kind of value reads as the fallback.
+  int getInt(std::string_view key, int fallback = 0) const;
+  std::string getString(std::string_view key, std::string_view fallback = "") const;
+  // Setting a key replaces whatever it held, whichever kind.
+  void setInt(std::string_view key, int value);
+  void setString(std::string_view key, std::string_view value);
+  void deleteKey(std::string_view key);
+  void deleteAll();
+
+  // Commits the changes since the last successful save. On failure the error
+  // is logged, false is returned and the changes stay pending for the next save.
+  bool save();
+
+  bool hasUnsavedChanges() const { return eraseAllPending_ || !dirtyKeys_.empty(); }
+  const StoreBackend& backend() const { return *backend_; }
+
+ private:
+  void setValue(std::string_view key, StoreValue value);
+  StoreCommit pendingCommit() const;
+
+  std::shared_ptr<StoreBackend> backend_;
+  StoreEntries values_;
+  std::set<std::string, std::less<>> dirtyKeys_;  // set or deleted since the last save
+  bool eraseAllPending_ = false;                 // deleteAll() since the last save
+};
+
+}  // namespace gm

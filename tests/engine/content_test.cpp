@@ -1,0 +1,236 @@
+// Scene and template loading, references, scene reload semantics and the
+// errors a content author sees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/content_library.h"
+#include "engine/content/settings.h"
+#include "engine/core/log.h"
+
+namespace gm {
+namespace {
+
+namespace fs = std::filesystem;
+
+int gAwakes = 0;
+
+class Holder : public Component {
+  GM_COMPONENT(Holder)
+ public:
+  int iCount = 0;
+  float fSpeed = 0;
+  bool bFlag = false;
+  std::string sLabel;
+  Vec3 v3Offset;
+  GameObject* goTarget = nullptr;
+  Transform* tTarget = nullptr;
+  const ObjectTemplate* prefab = nullptr;
+  std::vector<GameObject*> goList;
+  std::vector<int> iList;
+  static void describe(FieldSet<Holder>& f) {
+    f.field("iCount", &Holder::iCount);
+    f.field("fSpeed", &Holder::fSpeed);
+    f.field("bFlag", &Holder::bFlag);
+    f.field("sLabel", &Holder::sLabel);
+    f.field("v3Offset", &Holder::v3Offset);
+    f.field("goTarget", &Holder::goTarget);
+    f.field("tTarget", &Holder::tTarget);
+    f.field("prefab", &Holder::prefab);
+    f.field("goList", &Holder::goList);
+    f.field("iList", &Holder::iList);
+  }
+  void awake() override { ++gAwakes; }
+};
+
+struct ContentTest : ::testing::Test {
+  fs::path dir;
+  ComponentRegistry registry;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("gm-content-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "templates");
+    fs::create_directories(dir / "text");
+    registry.add<Holder>();
+    write("scenes/build.json", R"({"scenes": [{"name": "Start", "file": "scenes/start.json"},
+                                              {"name": "Scene_1", "file": "scenes/game.json"}]})");
+    write("scenes/start.json", R"({"objects": [
+      {"name": "Engine", "survivesSceneLoad": true, "components": [{"type": "Holder", "iCount": 7}]}]})");
+    write("scenes/game.json", R"({"fog": true, "objects": [
+      {"name": "Player", "position": [1, 2, 3], "layer": 9, "components": [
+         {"type": "Holder", "iCount": 3, "fSpeed": 2.5, "bFlag": true, "sLabel": "hi", "v3Offset": [0, 1, 0],
+          "goTarget": {"object": "Camera"}, "tTarget": {"object": "Player/Mesh"}, "prefab": {"template": "Coin"},
+          "goList": [{"object": "Camera"}, {"object": "Player"}], "iList": [1, 2, 3]}],
+       "children": [{"name": "Mesh", "active": false}]},
+      {"name": "Camera", "rotation": [0, 90, 0]}]})");
+    write("templates/Coin.json", R"({"name": "Coin", "components": [{"type": "Holder", "goTarget": {"object": "Sparkle"}}],
+      "children": [{"name": "Sparkle", "position": [0, 5, 0]}]})");
+    write("text/MissionsList.txt", "a\nb\n");
+    Log::clear();
+    Log::setEcho(false);
+    gAwakes = 0;
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    Log::setEcho(true);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    std::ofstream(dir / rel) << text;
+  }
+  std::string loadError(const std::string& sceneText) {
+    write("scenes/game.json", sceneText);
+    ContentLibrary lib(dir, registry);
+    lib.load();
+    World w;
+    w.setContent(&lib);
+    try {
+      lib.buildScene(w, "scenes/game.json");
+    } catch (const ContentError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+};
+
+TEST_F(ContentTest, SceneValuesAndReferencesAreSet) {
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  w.setBuildList(lib.buildList());
+  w.loadSceneNow(1);
+  auto* h = w.findComponent<Holder>("Player");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->iCount, 3);
+  EXPECT_FLOAT_EQ(h->fSpeed, 2.5f);
+  EXPECT_TRUE(h->bFlag);
+  EXPECT_EQ(h->sLabel, "hi");
+  EXPECT_EQ(h->v3Offset, Vec3(0, 1, 0));
+  EXPECT_EQ(h->goTarget, w.find("Camera"));
+  EXPECT_EQ(h->tTarget, &w.find("Player/Mesh")->transform());
+  ASSERT_NE(h->prefab, nullptr);
+  EXPECT_EQ(h->prefab->name(), "Coin");
+  EXPECT_EQ(h->goList, (std::vector<GameObject*>{w.find("Camera"), w.find("Player")}));
+  EXPECT_EQ(h->iList, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(w.find("Player")->layer(), 9);
+  EXPECT_EQ(w.find("Player")->transform().position(), Vec3(1, 2, 3));
+  EXPECT_FALSE(w.find("Player/Mesh")->activeSelf());
+  EXPECT_NEAR(w.find("Camera")->transform().localEulerAngles().y, 90.f, 1e-4);
+  EXPECT_TRUE(w.renderSettings().fog);
+  ASSERT_NE(lib.textAsset("MissionsList"), nullptr);
+  EXPECT_EQ(*lib.textAsset("MissionsList"), "a\nb\n");
+  EXPECT_EQ(w.activeSceneName(), "Scene_1");
+}
+
+TEST_F(ContentTest, TemplateInstancesResolveTheirOwnReferences) {
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  auto* parent = w.createObject("Patch");
+  parent->transform().setPosition({100, 0, 0});
+  GameObject* a = w.instantiate("Coin", {110, 0, 0}, Quat{}, &parent->transform());
+  GameObject* b = w.instantiate("Coin", {120, 0, 0}, Quat{}, &parent->transform());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->transform().parent(), &parent->transform());
+  EXPECT_NEAR(a->transform().position().x, 110, 1e-4);
+  EXPECT_EQ(a->getComponent<Holder>()->goTarget, &a->transform().find("Sparkle")->gameObject());
+  EXPECT_EQ(b->getComponent<Holder>()->goTarget, &b->transform().find("Sparkle")->gameObject());
+  EXPECT_NEAR(b->transform().find("Sparkle")->position().y, 5, 1e-4);
+  EXPECT_EQ(gAwakes, 2);
+  EXPECT_EQ(w.instantiate("Nope", {}, Quat{}), nullptr);
+  EXPECT_TRUE(Log::contains("no template named \"Nope\""));
+}
+
+TEST_F(ContentTest, SceneReloadRecreatesTheSceneKeepsSurvivorsAndTime) {
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  w.setBuildList(lib.buildList());
+  w.loadSceneNow(0);
+  GameObject* engine = w.find("Engine");
+  w.loadScene("Scene_1");
+  EXPECT_EQ(w.find("Player"), nullptr) << "a load waits for the end of the frame";
+  w.frame(1.0 / 60);
+  Holder* first = w.findComponent<Holder>("Player");
+  ASSERT_NE(first, nullptr);
+  first->iCount = 99;  // state that a reload must not keep
+  for (int i = 0; i < 30; ++i) w.frame(1.0 / 60);
+  float before = w.time().time();
+  int awakes = gAwakes;
+  w.loadScene(1);
+  w.frame(1.0 / 60);
+  Holder* second = w.findComponent<Holder>("Player");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->iCount, 3);
+  EXPECT_EQ(gAwakes, awakes + 1) << "every scene component is created again";
+  EXPECT_EQ(w.find("Engine"), engine) << "a surviving object is the same object";
+  EXPECT_EQ(w.find("Engine")->getComponent<Holder>()->iCount, 7);
+  EXPECT_GT(w.time().time(), before) << "game time is not reset by a load";
+  EXPECT_EQ(w.roots().size(), 3u);  // Engine, Player, Camera
+  EXPECT_EQ(w.scenesLoaded(), 3);
+}
+
+TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {
+  struct Case {
+    std::string scene, expected;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       "scenes/game.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "iCont": 1}]}]})",
+       "scenes/game.json: /objects/0/components/0/iCont: unknown field \"iCont\" for Holder"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "iCount": "three"}]}]})",
+       "scenes/game.json: /objects/0/components/0/iCount: expected a whole number"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "goTarget": {"object": "Ghost"}}]}]}]})",
+       "scenes/game.json: /objects/0/children/0/components/0/goTarget: no object at path \"Ghost\""},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "prefab": {"template": "Gone"}}]}]})",
+       "scenes/game.json: /objects/0/components/0/prefab: no template named \"Gone\""},
+      {R"({"objects": [{"name": "A", "position": [1, 2]}]})", "scenes/game.json: /objects/0/position: expected [x, y, z]"},
+      {R"({"objects": [{"name": "A", "layer": 40}]})", "scenes/game.json: /objects/0/layer: a layer is 0 to 31"},
+      {R"({"objects": [{"nme": "A"}]})", "scenes/game.json: /objects/0: missing \"name\""},
+      {R"({"objects": [{"name": "A",}]})", "scenes/game.json: not valid JSON"},
+  };
+  for (auto& c : cases) {
+    std::string err = loadError(c.scene);
+    EXPECT_NE(err.find(c.expected), std::string::npos) << "got: " << err << "\nexpected: " << c.expected;
+  }
+}
+
+TEST_F(ContentTest, AFailedSceneLeavesNothingBehind) {
+  write("scenes/game.json", R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Nope"}]}]})");
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  w.setBuildList(lib.buildList());
+  w.loadSceneNow(1);
+  w.frame(1.0 / 60);
+  EXPECT_EQ(w.objectCount(), 0u);
+  EXPECT_TRUE(Log::contains("loading scene \"Scene_1\" failed"));
+}
+
+TEST(Settings, OverridesFollowTheFileTypes) {
+  Settings s = Settings::fromJson(nlohmann::json::parse(R"({"frameRate": 60, "ads": {"serverBase": "http://x", "enabled": true}})"),
+                                  "settings.json");
+  EXPECT_EQ(s.getString("ads.serverBase"), "http://x");
+  s.applyEnvironment([](const char* name) -> const char* {
+    return std::string(name) == "GLENMARROW_ADS_SERVERBASE" ? "http://127.0.0.1:8080" : nullptr;
+  });
+  EXPECT_EQ(s.getString("ads.serverBase"), "http://127.0.0.1:8080");
+  s.applyOverride("frameRate=30");
+  EXPECT_EQ(s.getInt("frameRate"), 30);
+  s.applyOverride("ads.enabled=false");
+  EXPECT_FALSE(s.getBool("ads.enabled", true));
+  EXPECT_THROW(s.applyOverride("frameRate=fast"), std::invalid_argument);
+  EXPECT_THROW(s.applyOverride("nosuch=1"), std::invalid_argument);
+  EXPECT_THROW(s.applyOverride("novalue"), std::invalid_argument);
+  EXPECT_EQ(s.getInt("frameRate"), 30) << "a refused override changes nothing";
+}
+
+}  // namespace
+}  // namespace gm
