@@ -1,0 +1,61 @@
+// Mixing the poses of several playing clips into the bones they animate.
+//
+// A clip binds once to the transforms under the animated object. Each frame the
+// player calls begin(), add() for every playing clip with its weight, then
+// apply(). Per bone and per channel (position, rotation):
+//   - weights summing to more than 1 are normalized;
+//   - weights summing to less than 1 are topped up with the bone's rest pose
+//     (its pose when it was first bound), so a clip fading in starts from there;
+//   - a bone no playing clip animates is left alone.
+// Rotations mix as a normalized weighted sum of quaternions. A bone driven by one
+// clip at full weight gets the sampled Euler angles as they are, so
+// localEulerAngles() reads back the authored numbers.
+#pragma once
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/anim/animation_clip.h"
+#include "engine/core/object.h"
+
+namespace gm {
+
+struct ClipBinding {
+  struct Target {
+    const AnimationCurve* curve = nullptr;
+    size_t channel = 0;
+  };
+  const AnimationClip* clip = nullptr;
+  std::vector<Target> targets;
+};
+
+class PoseBlender {
+ public:
+  // Resolves the clip's paths below root. A missing path is logged here, once per
+  // binding, and that curve is skipped; owner names the component in the message.
+  ClipBinding bind(const AnimationClip& clip, Transform& root, std::string_view owner);
+
+  void begin();
+  void add(const ClipBinding& binding, float clipTime, float weight);
+  void apply();
+
+ private:
+  struct Channel {
+    Transform* target = nullptr;
+    Vec3 restPosition;
+    Quat restRotation;
+    // this frame's sums
+    int positionCount = 0, rotationCount = 0;
+    float positionWeight = 0, rotationWeight = 0;
+    Vec3 positionSum;
+    Quat rotationSum{0, 0, 0, 0};
+    Quat firstRotation;
+    Vec3 lastEuler;
+  };
+  size_t channelFor(Transform& t);
+
+  std::vector<Channel> channels_;
+  std::unordered_map<const Transform*, size_t> index_;
+};
+
+}  // namespace gm

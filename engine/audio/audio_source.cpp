@@ -1,0 +1,72 @@
+#include "engine/audio/audio_source.h"
+
+#include "engine/audio/clip_library.h"
+#include "engine/core/log.h"
+
+namespace gm {
+
+void AudioSource::describe(FieldSet<AudioSource>& f) {
+  f.custom("clip", [](AudioSource& s, const nlohmann::json& v, FieldContext& ctx) {
+    fieldio::read(v, s.clipName_, ctx);
+  });
+  f.field("volume", &AudioSource::volume_);
+  f.field("pitch", &AudioSource::pitch_);
+  f.field("loop", &AudioSource::loop_);
+  f.field("playOnAwake", &AudioSource::playOnAwake_);
+}
+
+void AudioSource::awake() {
+  if (!clipName_.empty() && !clip_) setClip(clipName_);
+  if (playOnAwake_) play();
+}
+
+void AudioSource::setClip(const AudioClip* c) {
+  stop();
+  clip_ = c;
+}
+
+void AudioSource::setClip(std::string_view name) {
+  clipName_ = std::string(name);
+  const AudioClip* c = world().clips() ? world().clips()->find(name) : nullptr;
+  if (!c && world().clips()) Log::warning(gameObject().path() + " (AudioSource): no sound named \"" + clipName_ + "\"");
+  setClip(c);
+}
+
+void AudioSource::play() {
+  stop();
+  if (!clip_ || !world().mixer()) return;
+  voice_ = world().mixer()->play(clip_, volume_, pitch_, loop_);
+  hasVoice_ = voice_ != kNoVoice;
+}
+
+void AudioSource::stop() {
+  if (hasVoice_ && world().mixer()) world().mixer()->stop(voice_);
+  hasVoice_ = false;
+}
+
+void AudioSource::pause() {
+  if (hasVoice_ && world().mixer()) world().mixer()->pause(voice_);
+}
+
+void AudioSource::unPause() {
+  if (hasVoice_ && world().mixer()) world().mixer()->resume(voice_);
+}
+
+bool AudioSource::isPlaying() const { return hasVoice_ && world().mixer() && world().mixer()->isPlaying(voice_); }
+
+void AudioSource::setPitch(float p) {
+  pitch_ = p;
+  if (hasVoice_ && world().mixer()) world().mixer()->setPitch(voice_, p);
+}
+
+void AudioSource::setVolume(float v) {
+  volume_ = v;
+  if (hasVoice_ && world().mixer()) world().mixer()->setVolume(voice_, v);
+}
+
+void AudioSource::setLoop(bool l) {
+  loop_ = l;
+  if (hasVoice_ && world().mixer()) world().mixer()->setLoop(voice_, l);
+}
+
+}  // namespace gm

@@ -1,0 +1,16 @@
+// Every component type the engine itself provides, by its scene type name.
+#include "engine/anim/animation.h"
+#include "engine/audio/audio_source.h"
+#include "engine/content/component_registry.h"
+#include "engine/physics/collider.h"
+
+namespace gm {
+
+void registerEngineComponents(ComponentRegistry& r) {
+  r.add<BoxCollider>();
+  r.add<MeshCollider>();
+  r.add<AudioSource>();
+  r.add<Animation>();
+}
+
+}  // namespace gm

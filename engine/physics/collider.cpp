@@ -1,0 +1,121 @@
+#include "engine/physics/collider.h"
+
+#include <cmath>
+
+#include "engine/physics/mesh_bvh.h"
+#include "engine/physics/physics_world.h"
+
+namespace gm {
+
+// ------------------------------------------------------------------ Collider
+
+Collider::~Collider() {
+  if (physics_) physics_->remove(*this);
+}
+
+void Collider::onEnable() {
+  if (PhysicsWorld* pw = world().physics()) pw->add(*this);
+}
+
+void Collider::onDisable() {
+  if (physics_) physics_->remove(*this);
+}
+
+void Collider::onDestroy() {
+  if (physics_) physics_->remove(*this);
+}
+
+bool Collider::refresh() {
+  const uint64_t version = transform().version();
+  if (version == builtVersion_ && !fieldsChanged()) return false;
+  bounds_ = rebuildWorldShape();
+  builtVersion_ = version;
+  return true;
+}
+
+bool Collider::raycast(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) {
+  refresh();
+  return raycastWorldShape(origin, direction, maxDistance, distance, normal);
+}
+
+// --------------------------------------------------------------- BoxCollider
+
+Aabb BoxCollider::rebuildWorldShape() {
+  builtCenter_ = center;
+  builtSize_ = size;
+  const Transform& t = transform();
+  const Quat r = t.rotation();
+  const Vec3 s = t.lossyScale();
+  box_.center = t.transformPoint(center);
+  box_.axis[0] = r * Vec3{1, 0, 0};
+  box_.axis[1] = r * Vec3{0, 1, 0};
+  box_.axis[2] = r * Vec3{0, 0, 1};
+  box_.half = {std::fabs(s.x * size.x) * 0.5f, std::fabs(s.y * size.y) * 0.5f, std::fabs(s.z * size.z) * 0.5f};
+  return box_.bounds();
+}
+
+bool BoxCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) {
+  return rayObb(origin, direction, maxDistance, box_, distance, normal);
+}
+
+// -------------------------------------------------------------- MeshCollider
+
+Aabb MeshCollider::rebuildWorldShape() {
+  if (mesh != builtMesh_) {
+    builtMesh_ = mesh;
+    if (!mesh)
+      bvh_.reset();
+    else if (physics())
+      bvh_ = physics()->meshBvh(mesh);
+    else
+      bvh_ = std::make_shared<MeshBvh>(*mesh);
+  }
+  const Transform& t = transform();
+  position_ = t.position();
+  rotation_ = t.rotation();
+  inverseRotation_ = rotation_.inverse();
+  scale_ = t.lossyScale();
+  // A flattened axis cannot be mapped back into the mesh's space.
+  constexpr float kMinScale = 1e-12f;
+  usable_ = bvh_ && bvh_->triangleCount() > 0 && std::fabs(scale_.x) > kMinScale &&
+            std::fabs(scale_.y) > kMinScale && std::fabs(scale_.z) > kMinScale;
+  if (!usable_) return Aabb{};
+  inverseScale_ = {1.f / scale_.x, 1.f / scale_.y, 1.f / scale_.z};
+  const Aabb& local = bvh_->bounds();
+  Aabb world;
+  for (int i = 0; i < 8; ++i)
+    world.grow(toWorld({i & 1 ? local.max.x : local.min.x, i & 2 ? local.max.y : local.min.y,
+                        i & 4 ? local.max.z : local.min.z}));
+  return world;
+}
+
+bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) {
+  if (!usable_) return false;
+  // The map to mesh space is affine, so the ray parameter (world distance
+  // for a unit direction) carries over unchanged.
+  Vec3 localOrigin = toLocal(origin);
+  Vec3 localDirection = scale(inverseScale_, inverseRotation_ * direction);
+  float t;
+  uint32_t triangle;
+  if (!bvh_->raycast(localOrigin, localDirection, maxDistance, t, triangle)) return false;
+  Vec3 a, b, c;
+  bvh_->triangle(triangle, a, b, c);
+  // Normals take the inverse scale (the inverse transpose of the mapping).
+  Vec3 n = (rotation_ * scale(cross(b - a, c - a), inverseScale_)).normalized();
+  if (dot(n, direction) > 0) n = -n;
+  distance = t;
+  normal = n;
+  return true;
+}
+
+bool MeshCollider::overlapsBox(const Obb& box) {
+  refresh();
+  if (!usable_) return false;
+  Aabb local;
+  for (int i = 0; i < 8; ++i) local.grow(toLocal(box.corner(i)));
+  return bvh_->anyTriangle(local, [&](Vec3 a, Vec3 b, Vec3 c) {
+    return obbTriangleOverlap(box, toWorld(a), toWorld(b), toWorld(c));
+  });
+}
+
+}  // namespace gm

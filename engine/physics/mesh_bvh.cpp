@@ -1,0 +1,140 @@
+#include "engine/physics/mesh_bvh.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace gm {
+
+namespace {
+constexpr uint32_t kLeafSize = 4;
+
+float axisValue(Vec3 v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+}  // namespace
+
+const Aabb MeshBvh::kEmpty{};
+
+MeshBvh::MeshBvh(const Mesh& mesh) {
+  const size_t triangles = mesh.triangleCount();
+  const size_t vertices = mesh.positions.size();
+  std::vector<uint32_t> order;
+  std::vector<Aabb> triBounds(triangles);
+  std::vector<Vec3> centroids(triangles);
+  order.reserve(triangles);
+  size_t skipped = 0;
+  for (size_t t = 0; t < triangles; ++t) {
+    uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1], i2 = mesh.indices[3 * t + 2];
+    if (i0 >= vertices || i1 >= vertices || i2 >= vertices) {
+      ++skipped;
+      continue;
+    }
+    Aabb b;
+    b.grow(mesh.positions[i0]);
+    b.grow(mesh.positions[i1]);
+    b.grow(mesh.positions[i2]);
+    triBounds[t] = b;
+    centroids[t] = b.center();
+    order.push_back(uint32_t(t));
+  }
+  if (skipped)
+    Log::error("mesh \"" + mesh.name + "\": " + std::to_string(skipped) +
+               " triangles refer to vertices that do not exist and were left out of its collider");
+  if (order.empty()) return;
+
+  nodes_.reserve(2 * (order.size() / kLeafSize + 1));
+  nodes_.emplace_back();
+  buildNode(0, order, triBounds, centroids, 0, uint32_t(order.size()), 0);
+
+  // Leaves refer to ranges of `order`; store the corners in that order so a
+  // leaf's triangles sit next to each other in memory.
+  corners_.reserve(order.size() * 3);
+  for (uint32_t t : order)
+    for (int k = 0; k < 3; ++k) corners_.push_back(mesh.positions[mesh.indices[3 * t + k]]);
+}
+
+// Fills node `node` (already allocated) for order[begin, end), splitting at
+// the median centroid along the widest axis. Children are allocated as a pair
+// so the right one is always left + 1.
+void MeshBvh::buildNode(uint32_t node, std::vector<uint32_t>& order, const std::vector<Aabb>& triBounds,
+                        const std::vector<Vec3>& centroids, uint32_t begin, uint32_t end, int depth) {
+  Aabb bounds, centres;
+  for (uint32_t k = begin; k < end; ++k) {
+    bounds.grow(triBounds[order[k]]);
+    centres.grow(centroids[order[k]]);
+  }
+  nodes_[node].bounds = bounds;
+  const uint32_t count = end - begin;
+  // Traversal keeps at most one pending sibling per level, so the depth
+  // limit keeps the fixed query stacks sufficient.
+  if (count <= kLeafSize || depth >= kMaxDepth - 2) {
+    nodes_[node].first = begin;
+    nodes_[node].count = count;
+    return;
+  }
+  Vec3 e = centres.extent();
+  int axis = e.x >= e.y && e.x >= e.z ? 0 : (e.y >= e.z ? 1 : 2);
+  uint32_t mid = begin + count / 2;
+  std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](uint32_t a, uint32_t b) {
+    return axisValue(centroids[a], axis) < axisValue(centroids[b], axis);
+  });
+  uint32_t left = uint32_t(nodes_.size());
+  nodes_.emplace_back();
+  nodes_.emplace_back();
+  nodes_[node].first = left;
+  nodes_[node].count = 0;
+  buildNode(left, order, triBounds, centroids, begin, mid, depth + 1);
+  buildNode(left + 1, order, triBounds, centroids, mid, end, depth + 1);
+}
+
+bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle) const {
+  if (nodes_.empty()) return false;
+  RaySegment ray = makeRaySegment(origin, direction, maxT);
+  struct Pending {
+    uint32_t node;
+    float tEnter;
+  };
+  Pending stack[kMaxDepth];
+  int top = 0;
+  float tEnter;
+  if (!rayAabb(ray, nodes_[0].bounds, tEnter)) return false;
+  stack[top++] = {0, tEnter};
+  bool hit = false;
+  while (top > 0) {
+    Pending p = stack[--top];
+    if (p.tEnter > ray.maxT) continue;  // a nearer hit was found since it was pushed
+    const Node& n = nodes_[p.node];
+    if (n.count > 0) {
+      for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+        float th;
+        if (rayTriangle(origin, direction, corners_[3 * i], corners_[3 * i + 1], corners_[3 * i + 2], ray.maxT, th)) {
+          ray.maxT = th;
+          triangle = i;
+          hit = true;
+        }
+      }
+      continue;
+    }
+    float tl, tr;
+    bool hl = rayAabb(ray, nodes_[n.first].bounds, tl);
+    bool hr = rayAabb(ray, nodes_[n.first + 1].bounds, tr);
+    // Nearer child on top, so it is searched first and prunes the other.
+    if (hl && hr) {
+      if (tl <= tr) {
+        stack[top++] = {n.first + 1, tr};
+        stack[top++] = {n.first, tl};
+      } else {
+        stack[top++] = {n.first, tl};
+        stack[top++] = {n.first + 1, tr};
+      }
+    } else if (hl) {
+      stack[top++] = {n.first, tl};
+    } else if (hr) {
+      stack[top++] = {n.first + 1, tr};
+    }
+  }
+  if (hit) t = ray.maxT;
+  return hit;
+}
+
+}  // namespace gm

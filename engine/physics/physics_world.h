@@ -1,0 +1,121 @@
+// The physics world: the registered colliders, ray and line casts against
+// them, and sensor contacts after every fixed step.
+//
+// Contacts: after each step's FixedUpdate, every pair with at least one
+// sensor whose layers interact is tested; a pair overlapping now that was not
+// overlapping after the previous step has just begun, and each enabled
+// component on the sensor's object gets onTriggerEnter(other) once (both
+// objects' components when both are sensors). A collider that unregisters
+// (disabled, object deactivated, destroyed) forgets its pairs, so one enabled
+// again while still overlapping begins again. Two colliders on the same
+// object never touch.
+//
+// Steady state allocates nothing: proxies and pair lists are members that
+// keep their capacity, bounds are cached per collider, the broad phase is a
+// sweep along x (the track runs along +x) and meshes carry a shared BVH.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/mesh.h"
+#include "engine/core/world.h"
+#include "engine/physics/layer_matrix.h"
+#include "engine/physics/ray.h"
+#include "engine/physics/shapes.h"
+
+namespace gm {
+
+class Collider;
+class MeshBvh;
+
+struct RaycastHit {
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+  Collider* collider = nullptr;
+  Transform* transform = nullptr;
+};
+
+inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+
+// Whether casts see sensors. They do by default.
+enum class SensorHits { Include, Ignore };
+
+class PhysicsWorld final : public FixedStepSystem {
+ public:
+  PhysicsWorld() = default;
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // --- layers ---------------------------------------------------------------
+  void setLayersInteract(int a, int b, bool interact) { layers_.setInteract(a, b, interact); }
+  bool layersInteract(int a, int b) const { return layers_.interact(a, b); }
+  // Replaces the matrix and names (see layer_matrix.h for the format).
+  void loadLayerMatrix(const nlohmann::json& file, std::string_view source = "physics.json") {
+    layers_.load(file, source);
+  }
+  const LayerMatrix& layers() const { return layers_; }
+
+  // --- queries --------------------------------------------------------------
+  // Nearest hit within maxDistance (may be infinite) on a collider whose
+  // layer bit is in layerMask. The direction need not be unit length; a zero
+  // direction hits nothing. A ray starting inside a box does not hit it.
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+               SensorHits sensors = SensorHits::Include);
+  bool raycast(const Ray& ray, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+               SensorHits sensors = SensorHits::Include) {
+    return raycast(ray.origin, ray.direction, maxDistance, layerMask, hit, sensors);
+  }
+  // The segment from `from` to `to`; nothing beyond the end point is hit.
+  bool linecast(Vec3 from, Vec3 to, uint32_t layerMask, RaycastHit& hit, SensorHits sensors = SensorHits::Include);
+
+  // --- contacts -------------------------------------------------------------
+  void afterFixedStep(World& world) override;
+
+  // --- used by colliders ----------------------------------------------------
+  void add(Collider& c);
+  void remove(Collider& c);
+  size_t colliderCount() const { return proxies_.size(); }
+  // The mesh's BVH, built on first use and shared while the mesh lives.
+  std::shared_ptr<const MeshBvh> meshBvh(const MeshPtr& mesh);
+
+ private:
+  // Per collider, what the sweep reads without touching the component.
+  struct Proxy {
+    Aabb bounds;
+    Collider* collider;
+    uint32_t interactsWith;  // row of the layer matrix for this layer
+    uint32_t layerBit;
+    bool sensor;
+  };
+  struct Pair {
+    uint64_t key;  // lower serial << 32 | higher serial
+    Collider* first;
+    Collider* second;
+  };
+  struct CachedBvh {
+    std::weak_ptr<const Mesh> mesh;
+    std::shared_ptr<const MeshBvh> bvh;
+  };
+
+  void refreshProxy(Proxy& p);
+  void sortProxies();
+  void findOverlaps();
+  void deliver(Collider& sensor, Collider& other);
+
+  LayerMatrix layers_;
+  std::vector<Proxy> proxies_;  // sorted by bounds.min.x after each step's sweep
+  std::vector<Pair> overlapping_;  // after the last step, sorted by key
+  std::vector<Pair> found_;        // this step's scratch
+  std::vector<Pair> began_;        // to deliver; dead entries have null colliders
+  uint32_t nextSerial_ = 0;
+  std::unordered_map<const Mesh*, CachedBvh> bvhs_;
+};
+
+}  // namespace gm

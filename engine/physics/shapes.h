@@ -1,0 +1,62 @@
+// The shapes colliders are made of (axis-aligned and oriented boxes,
+// triangles) and the exact tests between them: ray casts and overlaps by
+// separating axes. Pure functions on plain values; no allocation.
+#pragma once
+#include <limits>
+
+#include "engine/core/math.h"
+
+namespace gm {
+
+struct Aabb {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  // Default: empty (inverted), so growing it by the first point gives that point.
+  Vec3 min{kInf, kInf, kInf};
+  Vec3 max{-kInf, -kInf, -kInf};
+
+  bool empty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
+  void grow(Vec3 p);
+  void grow(const Aabb& b);
+  Vec3 center() const { return (min + max) * 0.5f; }
+  Vec3 extent() const { return max - min; }
+  bool overlaps(const Aabb& o) const {
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+           max.z >= o.min.z;
+  }
+};
+
+// An oriented box: unit axes, half extents along them (never negative).
+struct Obb {
+  Vec3 center;
+  Vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Vec3 half{0.5f, 0.5f, 0.5f};
+
+  Aabb bounds() const;
+  // Corner i (0..7): bit 0 picks +x, bit 1 +y, bit 2 +z.
+  Vec3 corner(int i) const;
+};
+
+// A ray prepared for slab tests. Zero direction components are replaced by a
+// tiny value of the same sign so straight-down rays never multiply 0 by inf.
+struct RaySegment {
+  Vec3 origin;
+  Vec3 direction;
+  Vec3 inverseDirection;
+  float maxT;
+};
+RaySegment makeRaySegment(Vec3 origin, Vec3 direction, float maxT);
+
+// Entry parameter of the ray into the box, clamped to [0, maxT]; false when it misses.
+bool rayAabb(const RaySegment& ray, const Aabb& box, float& tEnter);
+
+// A ray starting inside the box does not hit it (the box is solid, not a shell).
+bool rayObb(Vec3 origin, Vec3 direction, float maxT, const Obb& box, float& t, Vec3& normal);
+
+// Two-sided; t in [0, maxT]. The direction need not be unit length.
+bool rayTriangle(Vec3 origin, Vec3 direction, Vec3 a, Vec3 b, Vec3 c, float maxT, float& t);
+
+// Touching counts as overlapping.
+bool obbOverlap(const Obb& a, const Obb& b);
+bool obbTriangleOverlap(const Obb& box, Vec3 a, Vec3 b, Vec3 c);
+
+}  // namespace gm

@@ -1,0 +1,140 @@
+#include "engine/ui/text_mesh.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/change_stamp.h"
+#include "engine/ui/scene_enum.h"
+
+namespace gm {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array<SceneEnumName<TextAnchor>, 9> kAnchorNames{{
+    {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
+    {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+    {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+    {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+    {"LowerRight", TextAnchor::LowerRight},
+}};
+constexpr std::array<SceneEnumName<TextAlignment>, 3> kAlignmentNames{{
+    {"Left", TextAlignment::Left}, {"Center", TextAlignment::Center}, {"Right", TextAlignment::Right},
+}};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point at s[i] and advances i; malformed input yields U+FFFD
+// and skips one byte, so decoding always makes progress.
+char32_t decodeUtf8(std::string_view s, size_t& i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || i + size_t(extra) >= s.size()) {
+    ++i;
+    return kReplacement;
+  }
+  char32_t cp = b0 & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char b = byte(i + size_t(k));
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kReplacement;
+  }
+  i += size_t(extra) + 1;
+  return cp;
+}
+
+}  // namespace
+
+TextMesh::TextMesh() : version_(nextChangeStamp()) {}
+
+template <class T>
+void TextMesh::change(T& member, T value) {
+  if (member == value) return;
+  member = std::move(value);
+  version_ = nextChangeStamp();
+}
+
+void TextMesh::setText(std::string text) { change(text_, std::move(text)); }
+void TextMesh::setFontSize(int size) { change(fontSize_, size < 0 ? 0 : size); }
+void TextMesh::setCharacterSize(float size) { change(characterSize_, size); }
+void TextMesh::setAnchor(TextAnchor anchor) { change(anchor_, anchor); }
+void TextMesh::setAlignment(TextAlignment alignment) { change(alignment_, alignment); }
+void TextMesh::setColor(Color color) { change(color_, color); }
+void TextMesh::setFont(std::string font) { change(font_, font.empty() ? std::string(kDefaultFont) : std::move(font)); }
+
+void TextMesh::describe(FieldSet<TextMesh>& f) {
+  f.custom("text", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    std::string s;
+    fieldio::read(v, s, ctx);
+    t.setText(std::move(s));
+  });
+  f.custom("fontSize", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    int size = 0;
+    fieldio::read(v, size, ctx);
+    if (size < 0) ctx.fail("expected a font size of 0 (the font's own) or more, got " + v.dump());
+    t.setFontSize(size);
+  });
+  f.custom("characterSize", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    float size = 0;
+    fieldio::read(v, size, ctx);
+    if (!(size > 0)) ctx.fail("expected a positive character size, got " + v.dump());
+    t.setCharacterSize(size);
+  });
+  f.custom("anchor", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    t.setAnchor(readSceneEnum<TextAnchor>(v, ctx, kAnchorNames));
+  });
+  f.custom("alignment", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    t.setAlignment(readSceneEnum<TextAlignment>(v, ctx, kAlignmentNames));
+  });
+  f.custom("color", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    Color c;
+    fieldio::read(v, c, ctx);
+    t.setColor(c);
+  });
+  f.custom("font", [](TextMesh& t, const json& v, FieldContext& ctx) {
+    std::string s;
+    fieldio::read(v, s, ctx);
+    if (s.empty()) ctx.fail("expected a font name, got an empty string");
+    t.setFont(std::move(s));
+  });
+}
+
+void addTextCharacters(std::string_view utf8, std::u32string& sortedUnique) {
+  std::u32string found;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = decodeUtf8(utf8, i);
+    bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    if (!control) found.push_back(cp);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::u32string merged;
+  std::set_union(sortedUnique.begin(), sortedUnique.end(), found.begin(), found.end(), std::back_inserter(merged));
+  sortedUnique = std::move(merged);
+}
+
+std::u32string textMeshCharacters(const World& world) {
+  std::vector<TextMesh*> meshes;
+  world.collect(meshes);
+  std::u32string chars;
+  for (const TextMesh* t : meshes) addTextCharacters(t->text(), chars);
+  return chars;
+}
+
+}  // namespace gm

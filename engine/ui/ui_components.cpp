@@ -1,0 +1,17 @@
+#include "engine/ui/ui_components.h"
+
+#include "engine/ui/camera.h"
+#include "engine/ui/light.h"
+#include "engine/ui/mesh_renderer.h"
+#include "engine/ui/text_mesh.h"
+
+namespace gm {
+
+void registerUiComponents(ComponentRegistry& registry) {
+  registry.add<Camera>();
+  registry.add<MeshRenderer>();
+  registry.add<TextMesh>();
+  registry.add<Light>();
+}
+
+}  // namespace gm

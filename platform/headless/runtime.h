@@ -1,0 +1,94 @@
+// Everything a running game needs, wired together: the world, content,
+// settings, store, HTTP, host bridge, device services, audio and physics.
+// The headless front end, the desktop front end and the scenario harness all
+// build one of these; they differ only in the services they choose.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_sink.h"
+#include "engine/audio/clip_library.h"
+#include "engine/audio/mixer.h"
+#include "engine/bridge/host_bridge.h"
+#include "engine/content/content_library.h"
+#include "engine/content/settings.h"
+#include "engine/core/world.h"
+#include "engine/device/device_services.h"
+#include "engine/input/input_script.h"
+#include "engine/net/http_client.h"
+#include "engine/store/key_value_store.h"
+
+namespace gm {
+
+class PhysicsWorld;
+class AnimationLibrary;
+class StoreBackend;
+
+struct RuntimeOptions {
+  std::filesystem::path contentDir;
+  // A SQLite store in this folder; without one the store lives in memory
+  // (over `memoryBackend` when given, so a test can restart over it).
+  std::optional<std::filesystem::path> dataDir;
+  std::shared_ptr<StoreBackend> memoryBackend;
+  bool realNetwork = false;   // libcurl; otherwise a recording client
+  bool realDevice = false;    // this machine's facts; otherwise fixed headless facts
+  bool renderAudio = true;    // pull the mixer every frame (headless timing of sounds)
+  std::vector<std::string> settingOverrides;  // "key=value"
+};
+
+class Runtime {
+ public:
+  // Throws ContentError (bad content) or std::invalid_argument (bad override).
+  explicit Runtime(RuntimeOptions options);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  World& world() { return *world_; }
+  ContentLibrary& content() { return *content_; }
+  Settings& settings() { return settings_; }
+  KeyValueStore& store() { return *store_; }
+  HttpClient& http() { return *http_; }
+  HostBridge& bridge() { return bridge_; }
+  DeviceServices& device() { return *device_; }
+  Mixer& mixer() { return *mixer_; }
+  HeadlessAudioSink& audio() { return *sink_; }
+  ClipLibrary& clips() { return *clips_; }
+  PhysicsWorld& physics() { return *physics_; }
+  InputScript& inputScript() { return script_; }
+
+  // Loads a scene of the build list at once.
+  void start(int scene);
+  // One frame: input for this frame, HTTP callbacks, then the world's frame.
+  void frame(double realDelta);
+  int framesRun() const { return frames_; }
+  // Front ends feed their own events through this before frame().
+  std::function<void(Input&)> feedInput;
+
+ private:
+  RuntimeOptions options_;
+  ComponentRegistry registry_;
+  Settings settings_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<ContentLibrary> content_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<HttpClient> http_;
+  HostBridge bridge_;
+  std::unique_ptr<DeviceServices> device_;
+  std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<HeadlessAudioSink> sink_;
+  std::unique_ptr<ClipLibrary> clips_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<AnimationLibrary> animations_;
+  InputScript script_;
+  int frames_ = 0;
+};
+
+// Where content/ is: GLENMARROW_CONTENT, else next to the executable's
+// source tree as configured at build time.
+std::filesystem::path defaultContentDir();
+
+}  // namespace gm

@@ -1,0 +1,71 @@
+// The shared numeric helpers and transforms: the conventions every game
+// script leans on (57.3 degrees a radian, clamped Lerp, yaw sense, hierarchy).
+#include <gtest/gtest.h>
+
+#include "engine/core/world.h"
+
+namespace gm {
+namespace {
+
+void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(CoreMath, LerpClampsItsFactor) {
+  struct Case {
+    float a, b, t, expected;
+  } cases[] = {{0, 10, 0.5f, 5}, {0, 10, -1, 0}, {0, 10, 2, 10}, {4, -4, 0.25f, 2}, {3, 3, 0.7f, 3}};
+  for (auto& c : cases) EXPECT_FLOAT_EQ(Lerp(c.a, c.b, c.t), c.expected) << c.a << " " << c.b << " " << c.t;
+  expectNear(Lerp(Vec3{0, 0, 0}, Vec3{2, 4, 6}, 1.5f), {2, 4, 6});
+}
+
+TEST(CoreMath, DegreesAndRadiansUse57Point3) {
+  EXPECT_FLOAT_EQ(degToRad(57.3f), 1.f);
+  EXPECT_FLOAT_EQ(radToDeg(1.f), 57.3f);
+  EXPECT_NEAR(radToDeg(std::atan2(1.f, 0.f)), 90.0066f, 1e-3f);
+}
+
+TEST(CoreMath, PositiveYawTurnsPlusXTowardsMinusZ) {
+  expectNear(Quat::euler({0, 90, 0}) * Vec3{1, 0, 0}, {0, 0, -1});
+  expectNear(Quat::euler({0, 90, 0}) * Vec3{0, 0, 1}, {1, 0, 0});
+  expectNear(Quat::euler({90, 0, 0}) * Vec3{0, 0, 1}, {0, -1, 0});
+}
+
+TEST(CoreMath, EulerAnglesRoundTrip) {
+  const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {0, 270, 0}, {350, 45, 5}, {30, 200, 100}};
+  for (Vec3 e : cases) {
+    Quat q = Quat::euler(e);
+    Quat back = Quat::euler(q.eulerAngles());
+    expectNear(back * Vec3{1, 2, 3}, q * Vec3{1, 2, 3});
+  }
+}
+
+TEST(CoreMath, TransformHierarchy) {
+  World w;
+  auto* parent = w.createObject("P");
+  auto* kid = w.createObject("K", &parent->transform());
+  parent->transform().setPosition({10, 0, 0});
+  parent->transform().setLocalEulerAngles({0, 90, 0});
+  parent->transform().setLocalScale({2, 2, 2});
+  kid->transform().setLocalPosition({1, 0, 0});
+  expectNear(kid->transform().position(), {10, 0, -2});
+  expectNear(kid->transform().forward(), {1, 0, 0});
+  // Setting a world position goes through the parent's frame.
+  kid->transform().setPosition({10, 4, 0});
+  expectNear(kid->transform().localPosition(), {0, 2, 0});
+  // Re-parenting keeps the world pose when asked.
+  kid->transform().setParent(nullptr, true);
+  expectNear(kid->transform().position(), {10, 4, 0});
+  // Angles read back as set, and turning about the own vertical axis adds up.
+  parent->transform().setLocalEulerAngles({0, 30, 0});
+  parent->transform().rotateY(15);
+  EXPECT_NEAR(parent->transform().localEulerAngles().y, 45, 1e-4);
+  uint64_t v = kid->transform().version();
+  kid->transform().setLocalPosition({1, 1, 1});
+  EXPECT_GT(kid->transform().version(), v);
+}
+
+}  // namespace
+}  // namespace gm
