@@ -6,8 +6,10 @@
 //
 //   recipe:
 //     "duration"  seconds, > 0, at most 120                           (required)
-//     "loop"      true for a clip meant to loop: the seam is cross-faded over
-//                 10 ms so it wraps without a click                  (default false)
+//     "loop"      true for a clip meant to loop: a layer still sounding at the end
+//                 is cross-faded into its own start over 10 ms, so the clip wraps
+//                 without a click; layers that are over by then stay as written
+//                                                                     (default false)
 //     "gain"      overall level; layers add, the result is clamped to [-1, 1] (default 1)
 //     "layers"    non-empty list of layers, mixed together           (required)
 //

@@ -1,7 +1,8 @@
 // Rendering a SoundRecipe into an AudioClip: each layer is an oscillator or noise
 // source shaped by its sweep, vibrato, tremolo and envelope, added into one buffer.
-// Looping recipes are rendered a little past their end and that tail is cross-faded
-// into the head, so the last sample runs straight on into the first.
+// In a looping recipe a layer that sounds up to the end is rendered a little past it
+// and that tail is cross-faded into its head, so the last sample runs straight on
+// into the first.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -84,9 +85,10 @@ struct NoteCursor {
   double length() const { return note().beats * beatSeconds; }
 };
 
-void renderLayer(const SoundLayer& layer, int rate, size_t nominalFrames, std::vector<float>& buffer) {
+// Adds the layer into `buffer` and returns the end of the frames it covered.
+size_t renderLayer(const SoundLayer& layer, int rate, size_t nominalFrames, std::vector<float>& buffer) {
   const size_t first = static_cast<size_t>(std::lround(layer.start * rate));
-  if (first >= buffer.size()) return;
+  if (first >= buffer.size()) return first;
   // A layer without its own length runs to the end of the buffer, seam tail included,
   // so a looping layer carries on into the cross-fade instead of stopping short of it.
   double layerSeconds;
@@ -147,6 +149,7 @@ void renderLayer(const SoundLayer& layer, int rate, size_t nominalFrames, std::v
       amplitude *= 1.0 - layer.tremolo.depth * (0.5 - 0.5 * std::cos(kTwoPi * layer.tremolo.rate * t));
     buffer[i] += static_cast<float>(sample * amplitude);
   }
+  return last;
 }
 
 }  // namespace
@@ -154,19 +157,27 @@ void renderLayer(const SoundLayer& layer, int rate, size_t nominalFrames, std::v
 AudioClip synthesize(const SoundRecipe& recipe, int sampleRate) {
   if (sampleRate <= 0) throw std::invalid_argument("synthesize: sample rate must be positive");
   const size_t frames = static_cast<size_t>(std::max(1L, std::lround(recipe.duration * sampleRate)));
-  const size_t seam = recipe.loop ? std::min(static_cast<size_t>(std::lround(kLoopSeamSeconds * sampleRate)), frames / 4) : 0;
-  std::vector<float> buffer(frames + seam, 0.f);
-  for (const SoundLayer& layer : recipe.layers) renderLayer(layer, sampleRate, frames, buffer);
-
-  // Fade the head in from the tail that continues past the end: sample 0 becomes the
-  // sample that would have followed the last one.
-  for (size_t i = 0; i < seam; ++i) {
-    const float w = static_cast<float>(i) / static_cast<float>(seam);
-    buffer[i] = buffer[i] * w + buffer[frames + i] * (1.f - w);
+  const size_t seam =
+      recipe.loop ? std::min(static_cast<size_t>(std::lround(kLoopSeamSeconds * sampleRate)), frames / 4) : 0;
+  std::vector<float> mixed(frames, 0.f);
+  std::vector<float> layerBuffer(frames + seam);
+  for (const SoundLayer& layer : recipe.layers) {
+    std::fill(layerBuffer.begin(), layerBuffer.end(), 0.f);
+    const size_t end = renderLayer(layer, sampleRate, frames, layerBuffer);
+    // Only a layer still sounding past the end needs the seam: fade its head in from
+    // the tail that continues past the end, so sample 0 becomes the sample that would
+    // have followed the last one. A layer that is over by the end (a footstep, a
+    // melody whose last note has died away) keeps its opening attack untouched.
+    if (end > frames) {
+      for (size_t i = 0; i < seam; ++i) {
+        const float w = static_cast<float>(i) / static_cast<float>(seam);
+        layerBuffer[i] = layerBuffer[i] * w + layerBuffer[frames + i] * (1.f - w);
+      }
+    }
+    for (size_t i = 0; i < frames; ++i) mixed[i] += layerBuffer[i];
   }
-  buffer.resize(frames);
-  for (float& s : buffer) s = std::clamp(s * recipe.gain, -1.f, 1.f);
-  return AudioClip(recipe.name, std::move(buffer), sampleRate);
+  for (float& s : mixed) s = std::clamp(s * recipe.gain, -1.f, 1.f);
+  return AudioClip(recipe.name, std::move(mixed), sampleRate);
 }
 
 }  // namespace gm

@@ -269,6 +269,11 @@ TEST(AudioSynthesis, LoopingClipWrapsWithoutAJump) {
   EXPECT_GT(seam(plain), 5 * largestStep(plain.samples())) << "the fixture must have a jump to remove";
   EXPECT_LE(seam(looped), 1.5f * largestStep(looped.samples()));
   EXPECT_EQ(looped.frameCount(), plain.frameCount());
+
+  // A layer that is over by the end needs no seam, and its opening attack is kept.
+  const std::string step = R"("layers": [{"source": "noise", "duration": 0.05, "envelope": {"decay": 0.05}}])";
+  EXPECT_EQ(clipFrom(R"({"duration": 0.1, "loop": true, )" + step + "}", 44100).samples(),
+            clipFrom(R"({"duration": 0.1, )" + step + "}", 44100).samples());
 }
 
 // ---------------------------------------------------------------------------------
