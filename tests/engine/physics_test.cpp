@@ -1,0 +1,560 @@
+// Colliders, ray and line casts, sensor contacts, the layer matrix and
+// camera rays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "engine/content/content_error.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/ray.h"
+#include "engine/physics/shapes.h"
+
+namespace gm {
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+void expectNear(Vec3 actual, Vec3 expected, float eps = kEps) {
+  EXPECT_NEAR(actual.x, expected.x, eps);
+  EXPECT_NEAR(actual.y, expected.y, eps);
+  EXPECT_NEAR(actual.z, expected.z, eps);
+}
+
+// A height field over [x0, x1] x [z0, z1]; every cell is split along its
+// (i, j)-(i+1, j+1) diagonal, and alternate cells are wound the other way
+// round so casts must not depend on winding.
+MeshPtr heightField(int cellsX, int cellsZ, float x0, float x1, float z0, float z1,
+                    const std::function<float(float, float)>& height) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "heightField";
+  for (int j = 0; j <= cellsZ; ++j)
+    for (int i = 0; i <= cellsX; ++i) {
+      float x = x0 + (x1 - x0) * float(i) / float(cellsX), z = z0 + (z1 - z0) * float(j) / float(cellsZ);
+      m->positions.push_back({x, height(x, z), z});
+    }
+  auto at = [&](int i, int j) { return uint32_t(j * (cellsX + 1) + i); };
+  for (int j = 0; j < cellsZ; ++j)
+    for (int i = 0; i < cellsX; ++i) {
+      uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      if ((i + j) % 2 == 0)
+        m->indices.insert(m->indices.end(), {a, b, c, a, c, d});
+      else
+        m->indices.insert(m->indices.end(), {a, c, b, a, d, c});
+    }
+  return m;
+}
+
+class TriggerLog : public Component {
+  GM_COMPONENT(TriggerLog)
+ public:
+  std::vector<std::string> seen;
+  int64_t atStep = -1;
+  void onTriggerEnter(Collider& other) override {
+    seen.push_back(other.gameObject().name());
+    atStep = world().scheduler().stepCounter();
+  }
+};
+
+class ThrowingHandler : public Component {
+  GM_COMPONENT(ThrowingHandler)
+ public:
+  void onTriggerEnter(Collider&) override { throw std::runtime_error("handler failed"); }
+};
+
+// Moves its object to `target` during the FixedUpdate of step `atStep`.
+class StepMover : public Component {
+  GM_COMPONENT(StepMover)
+ public:
+  int64_t atStep = 0;
+  Vec3 target;
+  void fixedUpdate() override {
+    if (world().scheduler().stepCounter() == atStep) transform().setPosition(target);
+  }
+};
+
+struct PhysicsFixture : ::testing::Test {
+  PhysicsWorld physics;  // outlives the world's objects
+  World world;
+
+  void SetUp() override {
+    Log::clear();
+    Log::setEcho(false);
+    world.setPhysics(&physics);
+    world.addFixedStepSystem(&physics);
+  }
+  void TearDown() override { Log::setEcho(true); }
+
+  BoxCollider* box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1}, int layer = 0) {
+    GameObject* o = world.createObject(name);
+    o->setLayer(layer);
+    o->transform().setPosition(position);
+    auto* c = o->addComponent<BoxCollider>();
+    c->size = size;
+    return c;
+  }
+  BoxCollider* sensor(const std::string& name, Vec3 position, int layer = 0) {
+    BoxCollider* c = box(name, position, {1, 1, 1}, layer);
+    c->isTrigger = true;
+    return c;
+  }
+  MeshCollider* ground(const std::string& name, MeshPtr mesh) {
+    auto* c = world.createObject(name)->addComponent<MeshCollider>();
+    c->mesh = std::move(mesh);
+    return c;
+  }
+  // One frame of exactly one fixed step.
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) world.frame(double(world.time().fixedDeltaTime()));
+  }
+  std::string hitName(Vec3 origin, Vec3 direction, float maxDistance = Aabb::kInf, uint32_t mask = kAllLayers,
+                      SensorHits sensors = SensorHits::Include) {
+    RaycastHit hit;
+    if (!physics.raycast(origin, direction, maxDistance, mask, hit, sensors)) return "";
+    return hit.collider->gameObject().name();
+  }
+};
+
+// ------------------------------------------------------------------ raycasts
+
+using PhysicsRaycast = PhysicsFixture;
+
+TEST_F(PhysicsRaycast, HitsTheNearestBoxWithPointNormalAndDistance) {
+  box("Far", {10, 0, 0});  // registered first, so "first found" would be wrong
+  BoxCollider* nearBox = box("Near", {5, 0, 0});
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {2, 0, 0}, Aabb::kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, nearBox);
+  EXPECT_EQ(hit.transform, &nearBox->transform());
+  expectNear(hit.point, {4.5f, 0, 0});
+  expectNear(hit.normal, {-1, 0, 0});
+  EXPECT_NEAR(hit.distance, 4.5f, kEps);
+
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 4.4f), "");
+  EXPECT_EQ(hitName({0, 0, 0}, {-1, 0, 0}), "");
+  EXPECT_EQ(hitName({0, 0, 0}, {0, 0, 0}), "");
+  // Starting inside a box does not hit that box.
+  EXPECT_EQ(hitName({5, 0, 0}, {1, 0, 0}), "Far");
+}
+
+TEST_F(PhysicsRaycast, LayerMaskAndSensorOption) {
+  box("Near", {5, 0, 0}, {1, 1, 1}, 8);
+  box("Far", {10, 0, 0});
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, Aabb::kInf, ~(1u << 8)), "Far");
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, Aabb::kInf, 1u << 8), "Near");
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, Aabb::kInf, 0), "");
+
+  sensor("Sensor", {2, 0, 0});
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}), "Sensor");
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, Aabb::kInf, kAllLayers, SensorHits::Ignore), "Near");
+}
+
+TEST_F(PhysicsRaycast, DisabledColliderAndInactiveObjectAreNotHit) {
+  GameObject* parent = world.createObject("Parent");
+  BoxCollider* nearBox = box("Near", {5, 0, 0});
+  nearBox->transform().setParent(&parent->transform(), true);
+  box("Far", {10, 0, 0});
+
+  nearBox->setEnabled(false);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}), "Far");
+  nearBox->setEnabled(true);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}), "Near");
+  parent->setActive(false);
+  EXPECT_FALSE(nearBox->isRegistered());
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}), "Far");
+  parent->setActive(true);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}), "Near");
+}
+
+TEST_F(PhysicsRaycast, RotatedScaledBoxIsAnOrientedBox) {
+  GameObject* o = world.createObject("Box");
+  const Vec3 p{3, 1, -2};
+  o->transform().setPosition(p);
+  o->transform().setEulerAngles({0, 30, 0});
+  o->transform().setLocalScale({4, 1, 2});
+  auto* c = o->addComponent<BoxCollider>();
+  c->center = {0.5f, 0, 0};  // world centre p + right * 2
+  c->size = {1, 2, 1};       // half extents 2 (right), 1 (up), 1 (forward)
+  const Vec3 right = o->transform().right(), up{0, 1, 0};
+
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast(p + right * 10, -right, 100, kAllLayers, hit));
+  expectNear(hit.point, p + right * 4);
+  expectNear(hit.normal, right);
+  EXPECT_NEAR(hit.distance, 6, kEps);
+
+  ASSERT_TRUE(physics.raycast(p + right * 3 + up * 10, -up, 100, kAllLayers, hit));
+  expectNear(hit.point, p + right * 3 + up);
+  expectNear(hit.normal, up);
+
+  // Inside the box's world bounds but outside the box itself.
+  EXPECT_FALSE(physics.raycast(p + right * 4.5f + up * 10, -up, 100, kAllLayers, hit));
+}
+
+TEST_F(PhysicsRaycast, CachedShapeFollowsTransformParentAndFields) {
+  GameObject* parent = world.createObject("Parent");
+  BoxCollider* b = box("Box", {5, 0, 0});
+  b->transform().setParent(&parent->transform());
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {1, 0, 0}, 100, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, kEps);
+
+  parent->transform().setPosition({2, 0, 0});
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {1, 0, 0}, 100, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 6.5f, kEps);
+
+  b->size = {3, 1, 1};
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {1, 0, 0}, 100, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 5.5f, kEps);
+}
+
+TEST_F(PhysicsRaycast, LinecastStopsAtTheEndPoint) {
+  box("Box", {5, 0, 0});
+  RaycastHit hit;
+  EXPECT_FALSE(physics.linecast({0, 0, 0}, {4.4f, 0, 0}, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, nullptr);
+  ASSERT_TRUE(physics.linecast({0, 0, 0}, {4.6f, 0, 0}, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, kEps);
+  EXPECT_TRUE(physics.linecast({9, 0, 0}, {0, 0, 0}, kAllLayers, hit));
+  expectNear(hit.normal, {1, 0, 0});
+  EXPECT_FALSE(physics.linecast({0, 0, 0}, {0, 0, 0}, kAllLayers, hit));
+}
+
+// ---------------------------------------------------------- mesh colliders
+
+using PhysicsMesh = PhysicsFixture;
+
+TEST_F(PhysicsMesh, GroundStripGivesHeightAndNormalThroughItsTransform) {
+  // Local slope y = 0.1 x + 2 over x in [0, 100]; placed at (10, 5, 0) and
+  // stretched twice along x, so world y = 7 + 0.05 (x - 10).
+  MeshCollider* g = ground("Ground", heightField(10, 1, 0, 100, -5, 5, [](float x, float) { return 0.1f * x + 2; }));
+  g->transform().setPosition({10, 5, 0});
+  g->transform().setLocalScale({2, 1, 1});
+
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({57.3f, 50, 2}, {0, -1, 0}, 100, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, g);
+  expectNear(hit.point, {57.3f, 7 + 0.05f * 47.3f, 2});
+  expectNear(hit.normal, Vec3{-0.05f, 1, 0}.normalized());
+  // From below the ground is hit too, the normal facing the ray.
+  ASSERT_TRUE(physics.raycast({57.3f, -50, 2}, {0, 1, 0}, 100, kAllLayers, hit));
+  expectNear(hit.normal, Vec3{0.05f, -1, 0}.normalized());
+
+  EXPECT_FALSE(physics.raycast({5, 50, 0}, {0, -1, 0}, 100, kAllLayers, hit));    // before the strip
+  EXPECT_FALSE(physics.raycast({57, 50, 5.5f}, {0, -1, 0}, 100, kAllLayers, hit));  // beside it
+  EXPECT_FALSE(physics.raycast({57.3f, 50, 2}, {0, -1, 0}, 30, kAllLayers, hit));   // too short
+}
+
+TEST_F(PhysicsMesh, CurvedPatchMatchesItsTrianglesEverywhere) {
+  const int cellsX = 120, cellsZ = 6;
+  const float x0 = 0, x1 = 3000, z0 = -25, z1 = 25;
+  auto h = [](float x, float z) { return 30 * std::sin(x / 300) + 2 * std::cos(z / 7); };
+  ground("Patch", heightField(cellsX, cellsZ, x0, x1, z0, z1, h));
+  const float dx = (x1 - x0) / cellsX, dz = (z1 - z0) / cellsZ;
+  // Height of the triangulated surface, computed from the grid directly.
+  auto surface = [&](float x, float z) {
+    int i = std::min(int((x - x0) / dx), cellsX - 1), j = std::min(int((z - z0) / dz), cellsZ - 1);
+    float fx = (x - x0) / dx - float(i), fz = (z - z0) / dz - float(j);
+    auto hv = [&](int a, int b) { return h(x0 + float(a) * dx, z0 + float(b) * dz); };
+    float h00 = hv(i, j), h10 = hv(i + 1, j), h11 = hv(i + 1, j + 1), h01 = hv(i, j + 1);
+    return fx >= fz ? h00 + fx * (h10 - h00) + fz * (h11 - h10) : h00 + fz * (h01 - h00) + fx * (h11 - h01);
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> rx(x0 + 0.01f, x1 - 0.01f), rz(z0 + 0.01f, z1 - 0.01f);
+  for (int k = 0; k < 500; ++k) {
+    float x = rx(rng), z = rz(rng);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({x, 100, z}, {0, -1, 0}, 500, kAllLayers, hit)) << x << ", " << z;
+    ASSERT_NEAR(hit.point.y, surface(x, z), 2e-3f) << x << ", " << z;
+    ASSERT_GT(hit.normal.y, 0.f);
+  }
+}
+
+TEST_F(PhysicsMesh, TrianglesWithMissingVerticesAreLeftOut) {
+  auto m = std::make_shared<Mesh>(*heightField(2, 1, 0, 2, 0, 1, [](float, float) { return 0.f; }));
+  m->indices.insert(m->indices.end(), {0, 1, 99});
+  MeshCollider* g = ground("Ground", m);
+  RaycastHit hit;
+  EXPECT_TRUE(physics.raycast({1.5f, 1, 0.5f}, {0, -1, 0}, 10, kAllLayers, hit));
+  EXPECT_TRUE(Log::contains("do not exist"));
+
+  g->mesh = std::make_shared<Mesh>();  // emptied at runtime: hits nothing
+  EXPECT_FALSE(physics.raycast({1.5f, 1, 0.5f}, {0, -1, 0}, 10, kAllLayers, hit));
+}
+
+// ------------------------------------------------------------------ contacts
+
+using PhysicsContacts = PhysicsFixture;
+
+TEST_F(PhysicsContacts, EnterIsReportedOnceWhenTheOverlapBegins) {
+  BoxCollider* wall = box("Wall", {5, 0, 0});
+  BoxCollider* s = sensor("Sensor", {0, 0, 0});
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  auto* wallLog = wall->gameObject().addComponent<TriggerLog>();
+  step();
+  EXPECT_TRUE(log->seen.empty());
+
+  s->transform().setPosition({4.5f, 0, 0});
+  step();
+  EXPECT_EQ(log->seen, std::vector<std::string>{"Wall"});
+  step(3);
+  EXPECT_EQ(log->seen.size(), 1u);
+
+  s->transform().setPosition({0, 0, 0});
+  step();
+  s->transform().setPosition({4.2f, 0.3f, 0});
+  step();
+  EXPECT_EQ(log->seen.size(), 2u);
+  EXPECT_TRUE(wallLog->seen.empty());  // only the sensor's side hears it
+}
+
+TEST_F(PhysicsContacts, ReportedInTheStepWhoseFixedUpdateMovedIt) {
+  box("Wall", {5, 0, 0});
+  BoxCollider* s = sensor("Sensor", {0, 0, 0});
+  auto* mover = s->gameObject().addComponent<StepMover>();
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  mover->atStep = world.scheduler().stepCounter() + 3;
+  mover->target = {5, 0.9f, 0};
+  step(5);
+  ASSERT_EQ(log->seen.size(), 1u);
+  EXPECT_EQ(log->atStep, mover->atStep);
+}
+
+TEST_F(PhysicsContacts, EveryEnabledHandlerRunsEvenAfterOneThrows) {
+  box("Wall", {5, 0, 0});
+  BoxCollider* s = sensor("Sensor", {0, 0, 0});
+  s->gameObject().addComponent<ThrowingHandler>();
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  auto* disabledLog = s->gameObject().addComponent<TriggerLog>();
+  disabledLog->setEnabled(false);
+  s->transform().setPosition({5, 0, 0});
+  step();
+  EXPECT_EQ(log->seen.size(), 1u);
+  EXPECT_TRUE(disabledLog->seen.empty());
+  EXPECT_TRUE(Log::contains("OnTriggerEnter"));
+}
+
+TEST_F(PhysicsContacts, TwoSensorsBothHearIt) {
+  BoxCollider* a = sensor("A", {0, 0, 0});
+  BoxCollider* b = sensor("B", {0.8f, 0, 0});
+  auto* logA = a->gameObject().addComponent<TriggerLog>();
+  auto* logB = b->gameObject().addComponent<TriggerLog>();
+  step(2);
+  EXPECT_EQ(logA->seen, std::vector<std::string>{"B"});
+  EXPECT_EQ(logB->seen, std::vector<std::string>{"A"});
+}
+
+TEST_F(PhysicsContacts, LayerMatrixIgnoresThePair) {
+  box("Wall", {5, 0, 0}, {1, 1, 1}, 4);
+  BoxCollider* s = sensor("Sensor", {0, 0, 0}, 3);
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  physics.setLayersInteract(4, 3, false);
+  EXPECT_FALSE(physics.layersInteract(3, 4));
+  s->transform().setPosition({5, 0, 0});
+  step(2);
+  EXPECT_TRUE(log->seen.empty());
+  // Once they interact, the overlap begins.
+  physics.setLayersInteract(3, 4, true);
+  step();
+  EXPECT_EQ(log->seen.size(), 1u);
+}
+
+TEST_F(PhysicsContacts, ReenabledColliderBeginsAgain) {
+  BoxCollider* wall = box("Wall", {5, 0, 0});
+  BoxCollider* s = sensor("Sensor", {5, 0, 0});
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  step();
+  ASSERT_EQ(log->seen.size(), 1u);
+
+  wall->setEnabled(false);
+  step();
+  EXPECT_EQ(log->seen.size(), 1u);
+  wall->setEnabled(true);
+  step();
+  EXPECT_EQ(log->seen.size(), 2u);
+
+  s->gameObject().setActive(false);
+  step();
+  s->gameObject().setActive(true);
+  step();
+  EXPECT_EQ(log->seen.size(), 3u);
+
+  // Disabled and re-enabled between two steps still begins again.
+  wall->setEnabled(false);
+  wall->setEnabled(true);
+  step();
+  EXPECT_EQ(log->seen.size(), 4u);
+
+  s->setEnabled(false);  // a disabled sensor reports nothing
+  step(2);
+  EXPECT_EQ(log->seen.size(), 4u);
+}
+
+TEST_F(PhysicsContacts, SensorBoxTouchingTheGroundMesh) {
+  // Slope y = 0.1 x: its bounds reach y = 10, so only the triangles decide.
+  ground("Ground", heightField(10, 1, 0, 100, -5, 5, [](float x, float) { return 0.1f * x; }));
+  BoxCollider* s = sensor("Sensor", {10, 5, 0});  // surface at y = 1 below it
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  step(2);
+  EXPECT_TRUE(log->seen.empty());
+  s->transform().setPosition({10, 1.4f, 0});
+  step();
+  EXPECT_EQ(log->seen, std::vector<std::string>{"Ground"});
+}
+
+// ------------------------------------------------------------ shape tests
+
+TEST(PhysicsShapes, BoxesSeparatedOnlyByAnEdgeAxis) {
+  // A cube turned 45 degrees about z has a ridge along z; one turned about x
+  // has a ridge along x. Stacked, the ridges cross: between 1.414 and 1.915
+  // apart only the cross axis (z x x = y) separates them.
+  Obb a, b;
+  Quat qa = Quat::axisAngle({0, 0, 1}, 45), qb = Quat::axisAngle({1, 0, 0}, 45);
+  for (int k = 0; k < 3; ++k) {
+    Vec3 e{k == 0 ? 1.f : 0.f, k == 1 ? 1.f : 0.f, k == 2 ? 1.f : 0.f};
+    a.axis[k] = qa * e;
+    b.axis[k] = qb * e;
+  }
+  struct Case {
+    float height;
+    bool overlap;
+  };
+  for (Case c : {Case{1.3f, true}, Case{1.6f, false}, Case{2.0f, false}}) {
+    b.center = {0, c.height, 0};
+    EXPECT_EQ(obbOverlap(a, b), c.overlap) << c.height;
+    EXPECT_TRUE(a.bounds().overlaps(b.bounds()) || !c.overlap);
+  }
+}
+
+TEST(PhysicsShapes, BoxAgainstTriangle) {
+  const Vec3 t0{-1, 0, -1}, t1{1, 0, -1}, t2{0, 0, 1};
+  struct Case {
+    Vec3 centre;
+    bool overlap;
+  };
+  const Case cases[] = {
+      {{0, 0.3f, 0}, false},      // above the plane
+      {{0, 0.2f, 0}, true},       // cutting it
+      {{0.9f, 0, 0.9f}, false},   // in the plane, beside the slanted edge
+      {{0.3f, 0, 0.3f}, true},    // straddling that edge
+      {{0, -0.24f, 0}, true},     // touching from below
+  };
+  for (const Case& c : cases) {
+    Obb box;
+    box.center = c.centre;
+    box.half = {0.25f, 0.25f, 0.25f};
+    EXPECT_EQ(obbTriangleOverlap(box, t0, t1, t2), c.overlap) << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+  }
+}
+
+// ------------------------------------------------------------- layer matrix
+
+TEST(PhysicsLayers, LoadsNamesAndIgnoredPairs) {
+  PhysicsWorld pw;
+  pw.loadLayerMatrix(nlohmann::json::parse(R"({"layerNames": {"9": "Ground", "10": "Pickup"},
+                                               "ignore": [[9, 10], ["Pickup", 3]]})"));
+  EXPECT_EQ(pw.layers().name(9), "Ground");
+  EXPECT_EQ(pw.layers().layerNamed("Pickup"), 10);
+  EXPECT_FALSE(pw.layersInteract(10, 9));
+  EXPECT_FALSE(pw.layersInteract(3, 10));
+  EXPECT_TRUE(pw.layersInteract(9, 3));
+  EXPECT_TRUE(pw.layersInteract(9, 9));
+  EXPECT_THROW(pw.layersInteract(32, 0), std::out_of_range);
+
+  // Loading again replaces everything.
+  pw.loadLayerMatrix(nlohmann::json::parse(R"({"ignore": []})"));
+  EXPECT_TRUE(pw.layersInteract(9, 10));
+  EXPECT_EQ(pw.layers().layerNamed("Ground"), -1);
+}
+
+TEST(PhysicsLayers, ShippedFileIgnoresNothing) {
+  std::ifstream in(std::string(GM_CONTENT_DIR) + "/physics.json");
+  ASSERT_TRUE(in) << "content/physics.json is missing";
+  PhysicsWorld pw;
+  pw.loadLayerMatrix(nlohmann::json::parse(in));
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b) ASSERT_TRUE(pw.layersInteract(a, b)) << a << ", " << b;
+}
+
+TEST(PhysicsLayers, BadFilesNameTheJsonPathAndChangeNothing) {
+  struct Case {
+    const char* json;
+    const char* where;
+  };
+  const Case cases[] = {
+      {R"([1, 2])", "physics.json: /:"},
+      {R"({"ignores": []})", "/ignores: unknown key"},
+      {R"({"layerNames": {"x": "A"}})", "/layerNames/x:"},
+      {R"({"layerNames": {"32": "A"}})", "/layerNames/32:"},
+      {R"({"layerNames": {"1": "A", "2": "A"}})", "/layerNames/2:"},
+      {R"({"layerNames": {"1": 5}})", "/layerNames/1:"},
+      {R"({"ignore": [[1, 2], [1, 2, 3]]})", "/ignore/1:"},
+      {R"({"ignore": [[1, 40]]})", "/ignore/0/1:"},
+      {R"({"ignore": [["Ground", 1]]})", "/ignore/0/0: no layer is named \"Ground\""},
+      {R"({"ignore": [[1.5, 1]]})", "/ignore/0/0:"},
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld pw;
+    pw.setLayersInteract(1, 2, false);
+    try {
+      pw.loadLayerMatrix(nlohmann::json::parse(c.json));
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(pw.layersInteract(1, 2)) << c.json;
+  }
+}
+
+// -------------------------------------------------------------- camera rays
+
+TEST(PhysicsScreenRay, PerspectiveRaysSpreadByTheFieldOfView) {
+  CameraView cam;
+  cam.position = {1, 2, 3};
+  cam.rotation = Quat::euler({10, 40, 0});
+  cam.fieldOfViewDeg = 60;
+  const Vec3 forward = cam.rotation * Vec3{0, 0, 1}, up = cam.rotation * Vec3{0, 1, 0},
+             right = cam.rotation * Vec3{1, 0, 0};
+  const float tanHalf = std::tan(30.f * 3.14159265f / 180.f);
+
+  Ray centre = screenPointToRay(cam, {400, 300}, 800, 600);
+  expectNear(centre.origin, cam.position);
+  expectNear(centre.direction, forward);
+
+  Ray top = screenPointToRay(cam, {400, 600}, 800, 600);
+  expectNear(top.origin, cam.position);
+  expectNear(top.direction, (forward + up * tanHalf).normalized());
+
+  Ray bottomRight = screenPointToRay(cam, {800, 0}, 800, 600);
+  expectNear(bottomRight.direction, (forward + right * (tanHalf * 800 / 600) - up * tanHalf).normalized());
+  EXPECT_NEAR(bottomRight.direction.magnitude(), 1, kEps);
+}
+
+TEST(PhysicsScreenRay, OrthographicRaysStartOnTheNearPlane) {
+  CameraView cam;
+  cam.position = {0, 10, -5};
+  cam.rotation = Quat::euler({30, 0, 0});
+  cam.orthographic = true;
+  cam.orthographicSize = 5;
+  cam.nearClip = 0.3f;
+  const Vec3 forward = cam.rotation * Vec3{0, 0, 1}, up = cam.rotation * Vec3{0, 1, 0},
+             right = cam.rotation * Vec3{1, 0, 0};
+  struct Case {
+    Vec2 pixel;
+    float alongRight, alongUp;
+  };
+  const Case cases[] = {{{400, 300}, 0, 0}, {{600, 150}, 5 * (800.f / 600) * 0.5f, -2.5f}, {{0, 600}, -5 * 800.f / 600, 5}};
+  for (const Case& c : cases) {
+    Ray r = screenPointToRay(cam, c.pixel, 800, 600);
+    expectNear(r.direction, forward);
+    expectNear(r.origin, cam.position + right * c.alongRight + up * c.alongUp + forward * 0.3f);
+  }
+}
+
+}  // namespace
+}  // namespace gm
