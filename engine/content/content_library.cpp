@@ -177,9 +177,55 @@ std::vector<std::string> ContentLibrary::templateNames() const {
   return n;
 }
 
+namespace {
+// Scene fragments: an included file's root objects join the scene; a root
+// whose name the scene already has adds its components and children to it
+// (other keys override), so one object can be authored in several files.
+void mergeFragment(json& objects, const json& fragment, const std::string& file) {
+  if (!fragment.is_object() || !fragment.contains("objects") || !fragment["objects"].is_array())
+    throw ContentError(file + ": a scene fragment is {\"objects\": [...]}");
+  const json& more = fragment["objects"];
+  for (size_t i = 0; i < more.size(); ++i) {
+    const json& o = more[i];
+    if (!o.is_object() || !o.contains("name") || !o["name"].is_string())
+      throw ContentError(file + ": /objects/" + std::to_string(i) + ": missing \"name\"");
+    json* target = nullptr;
+    for (auto& existing : objects)
+      if (existing.is_object() && existing.value("name", "") == o["name"].get<std::string>()) target = &existing;
+    if (!target) {
+      objects.push_back(o);
+      continue;
+    }
+    for (auto& [key, value] : o.items()) {
+      if ((key == "components" || key == "children") && value.is_array()) {
+        json& list = (*target)[key];
+        if (!list.is_array()) list = json::array();
+        for (auto& v : value) list.push_back(v);
+      } else {
+        (*target)[key] = value;
+      }
+    }
+  }
+}
+}  // namespace
+
 std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::string& sceneFile) {
   json scene = readJson(sceneFile);
-  LoadContext ctx(world, *this, sceneFile, false);
+  std::string label = sceneFile;
+  if (scene.is_object() && scene.contains("include")) {
+    const json& inc = scene["include"];
+    if (!inc.is_array()) throw ContentError(sceneFile + ": /include: expected a list of scene fragment files");
+    if (!scene.contains("objects")) scene["objects"] = json::array();
+    for (size_t i = 0; i < inc.size(); ++i) {
+      if (!inc[i].is_string()) throw ContentError(sceneFile + ": /include/" + std::to_string(i) + ": expected a file name");
+      std::string f = inc[i].get<std::string>();
+      mergeFragment(scene["objects"], readJson(f), f);
+      label += (i == 0 ? " (with " : ", ") + f;
+    }
+    if (!inc.empty()) label += ")";
+    scene.erase("include");
+  }
+  LoadContext ctx(world, *this, label, false);
   std::vector<GameObject*> roots;
   try {
     if (!scene.is_object()) throw ContentError(sceneFile + ": expected an object with \"objects\"");
@@ -190,7 +236,7 @@ std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::str
         world.renderSettings().fog = value.get<bool>();
         continue;
       }
-      throw ContentError(sceneFile + ": /" + key + ": unknown scene setting (known: objects, fog, name)");
+      throw ContentError(sceneFile + ": /" + key + ": unknown scene setting (known: objects, include, fog, name)");
     }
     const json& objects = require(scene, "objects", sceneFile);
     if (!objects.is_array()) throw ContentError(sceneFile + ": /objects: expected a list");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/random.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -98,6 +99,7 @@ class World {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Scheduler& scheduler() { return scheduler_; }
+  Random& random() { return random_; }
   Input& input() { return input_; }
   RenderSettings& renderSettings() { return renderSettings_; }
   KeyValueStore* store() const { return store_; }
@@ -194,6 +196,7 @@ class World {
 
   Time time_;
   Scheduler scheduler_;
+  Random random_;
   Input input_;
   RenderSettings renderSettings_;
   KeyValueStore* store_ = nullptr;

@@ -101,7 +101,7 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
   Vec3 a, b, c;
   bvh_->triangle(triangle, a, b, c);
   // Normals take the inverse scale (the inverse transpose of the mapping).
-  Vec3 n = (rotation_ * scale(cross(b - a, c - a), scale_)).normalized();
+  Vec3 n = (rotation_ * scale(cross(b - a, c - a), inverseScale_)).normalized();
   if (dot(n, direction) > 0) n = -n;
   distance = t;
   normal = n;

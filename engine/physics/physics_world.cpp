@@ -35,7 +35,7 @@ void PhysicsWorld::add(Collider& c) {
   if (c.physics_ == this) return;
   if (c.physics_) c.physics_->remove(c);
   c.physics_ = this;
-  c.serial_ = ++nextSerial_;
+  c.serial_ = ++nextSerial_;  // a fresh identity: no pair from before matches
   c.proxy_ = uint32_t(proxies_.size());
   c.builtVersion_ = 0;  // rebuild once, now that the shape may use our BVH cache
   proxies_.push_back(Proxy{Aabb{}, &c, 0, 0, false});
@@ -48,11 +48,10 @@ void PhysicsWorld::remove(Collider& c) {
   proxies_[i] = proxies_.back();
   proxies_[i].collider->proxy_ = i;
   proxies_.pop_back();  // the sweep re-sorts before it next runs
-  // Forget its pairs: if it comes back while still overlapping, that begins again.
-  auto involves = [&](const Pair& p) { return p.first == &c || p.second == &c; };
-  overlapping_.erase(std::remove_if(overlapping_.begin(), overlapping_.end(), involves), overlapping_.end());
+  // Its old pairs die with its serial: back while still overlapping, it
+  // begins again. Contacts not yet delivered are dropped.
   for (Pair& p : began_)
-    if (involves(p)) p.first = p.second = nullptr;
+    if (p.first == &c || p.second == &c) p.first = p.second = nullptr;
   c.physics_ = nullptr;
 }
 
@@ -160,12 +159,12 @@ void PhysicsWorld::afterFixedStep(World& /*world*/) {
   began_.clear();
   size_t k = 0;
   for (const Pair& f : found_) {
-    while (k < overlapping_.size() && overlapping_[k].key < f.key) ++k;
-    if (k < overlapping_.size() && overlapping_[k].key == f.key) continue;
+    while (k < overlapping_.size() && overlapping_[k] < f.key) ++k;
+    if (k < overlapping_.size() && overlapping_[k] == f.key) continue;
     began_.push_back(f);
   }
-  overlapping_.swap(found_);
-  found_.clear();
+  overlapping_.clear();
+  for (const Pair& f : found_) overlapping_.push_back(f.key);
 
   // Handlers may disable colliders; remove() then kills their pending entries.
   for (size_t e = 0; e < began_.size(); ++e) {

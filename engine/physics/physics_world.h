@@ -6,8 +6,8 @@
 // overlapping after the previous step has just begun, and each enabled
 // component on the sensor's object gets onTriggerEnter(other) once (both
 // objects' components when both are sensors). A collider that unregisters
-// (disabled, object deactivated, destroyed) forgets its pairs, so one enabled
-// again while still overlapping begins again. Two colliders on the same
+// (disabled, object deactivated, destroyed) comes back with a new identity,
+// so one enabled again while still overlapping begins again. Two colliders on the same
 // object never touch.
 //
 // Steady state allocates nothing: proxies and pair lists are members that
@@ -111,9 +111,9 @@ class PhysicsWorld final : public FixedStepSystem {
 
   LayerMatrix layers_;
   std::vector<Proxy> proxies_;  // sorted by bounds.min.x after each step's sweep
-  std::vector<Pair> overlapping_;  // after the last step, sorted by key
-  std::vector<Pair> found_;        // this step's scratch
-  std::vector<Pair> began_;        // to deliver; dead entries have null colliders
+  std::vector<uint64_t> overlapping_;  // pair keys after the last step, sorted
+  std::vector<Pair> found_;            // this step's overlaps
+  std::vector<Pair> began_;            // to deliver; dead entries have null colliders
   uint32_t nextSerial_ = 0;
   std::unordered_map<const Mesh*, CachedBvh> bvhs_;
 };

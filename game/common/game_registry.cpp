@@ -4,11 +4,25 @@
 
 namespace gm {
 
-void registerGameComponents(ComponentRegistry& /*registry*/) {
-  // The game scripts register here as they are written.
+void registerRunComponents(ComponentRegistry& registry);    // game/run
+void registerTrackComponents(ComponentRegistry& registry);  // game/track
+void registerUiComponents(ComponentRegistry& registry);     // game/ui
+
+void registerGameComponents(ComponentRegistry& registry) {
+  registerRunComponents(registry);
+  registerTrackComponents(registry);
+  registerUiComponents(registry);
 }
 
 void installExecutionOrder() {
+  // The run controller decides the interface variant on its first frame;
+  // everything that asks it must start after it.
+  ExecutionOrder::set("InGameScriptCS", -100);
+  // The randomizer's start needs the path component's sibling references,
+  // and the elements generator's start needs the randomizer's patches.
+  ExecutionOrder::set("CheckPointsMainCS", -90);
+  ExecutionOrder::set("PatchesRandomizerCS", -80);
+  ExecutionOrder::set("ElementsGeneratorCS", -70);
   // Engine players that move bones run after the scripts that choose clips.
   ExecutionOrder::set("Animation", 1000);
   ExecutionOrder::set("Animator", 1000);

@@ -12,6 +12,7 @@
 
 #include "engine/content/content_error.h"
 #include "engine/core/log.h"
+#include "platform/headless/autoplay.h"
 #include "platform/headless/runtime.h"
 #include "platform/native/sqlite_store.h"
 
@@ -20,13 +21,15 @@ namespace gm {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: glenmarrow [--headless] [--scene N] [--seconds S] [--input FILE] [--demo]\n"
+    "usage: glenmarrow [--headless] [--scene N] [--seconds S] [--input FILE] [--demo] [--autoplay] [--seed N]\n"
     "                  [--data-dir DIR] [--content DIR] [--set KEY=VALUE]... [--wav FILE] [--quiet]\n"
     "  --headless       run without a window on the virtual clock (1/60 s a frame)\n"
     "  --scene N        start with scene N of the build list (default 0)\n"
     "  --seconds S      stop after S seconds of game time (default 10)\n"
     "  --input FILE     play a scripted input file (see engine/input/input_script.h)\n"
-    "  --demo           the headless demonstration run\n"
+    "  --demo           the headless demonstration run (the autoplay bot)\n"
+    "  --autoplay       let the bot play a run of the game scene; prints a JSON summary\n"
+    "  --seed N         fix the random seed (a run then replays exactly)\n"
     "  --data-dir DIR   keep the saved game in DIR (default $XDG_DATA_HOME/glenmarrow)\n"
     "  --content DIR    read content from DIR\n"
     "  --set KEY=VALUE  override a setting of content/settings.json\n"
@@ -34,7 +37,8 @@ constexpr const char* kUsage =
     "  --quiet          do not print the log\n";
 
 struct Args {
-  bool headless = false, demo = false, quiet = false;
+  bool headless = false, demo = false, quiet = false, autoplay = false;
+  std::optional<uint32_t> seed;
   int scene = 0;
   double seconds = 10;
   std::optional<std::string> input, dataDir, contentDir, wav;
@@ -63,6 +67,12 @@ Args parse(int argc, char** argv) {
     };
     if (f == "--headless") a.headless = true;
     else if (f == "--demo") a.demo = true;
+    else if (f == "--autoplay") a.autoplay = true;
+    else if (f == "--seed") {
+      double s = number("--seed", value());
+      if (s < 0 || s > 4294967295.0 || s != double(uint32_t(s))) usageError("--seed expects a whole number from 0 to 4294967295");
+      a.seed = uint32_t(s);
+    }
     else if (f == "--quiet") a.quiet = true;
     else if (f == "--scene") {
       double s = number("--scene", value());
@@ -89,6 +99,7 @@ int runHeadless(const Args& a) {
   if (a.contentDir) o.contentDir = *a.contentDir;
   o.dataDir = a.dataDir ? std::filesystem::path(*a.dataDir) : defaultDataDir();
   o.realNetwork = true;
+  o.realDevice = true;
   o.settingOverrides = a.overrides;
   std::unique_ptr<Runtime> rt;
   try {
@@ -113,6 +124,14 @@ int runHeadless(const Args& a) {
   if (a.scene >= int(rt->world().buildList().size())) usageError("--scene " + std::to_string(a.scene) + ": no such scene");
   if (a.wav) rt->audio().setRecording(true);
   World& w = rt->world();
+  if (a.seed) w.random().setFixedSeed(*a.seed);
+  if (a.autoplay) {
+    AutoplayOptions ao;
+    ao.seconds = a.seconds;
+    ao.seed = a.seed.value_or(1);
+    w.random().setFixedSeed(ao.seed);
+    return runAutoplay(*rt, ao);
+  }
   rt->start(a.scene);
   const int frames = int(a.seconds * 60 + 0.5);
   for (int i = 0; i < frames; ++i) {

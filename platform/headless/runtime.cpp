@@ -1,6 +1,7 @@
 #include "platform/headless/runtime.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "engine/anim/animation_library.h"
 #include "engine/core/log.h"
@@ -47,6 +48,16 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   world_ = std::make_unique<World>();
   world_->setContent(content_.get());
   world_->setBuildList(content_->buildList());
+  if (options_.realDevice) {
+    world_->random().setClock([] {
+      std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec};
+    });
+  } else {
+    world_->random().setClock([] { return TimeOfDay{10, 20, 30}; });  // reproducible runs
+  }
 
   if (options_.dataDir) {
     store_ = openSqliteStore(*options_.dataDir);

@@ -201,6 +201,36 @@ TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {
   }
 }
 
+TEST_F(ContentTest, SceneFragmentsJoinObjectsByName) {
+  write("scenes/game.json", R"({"include": ["scenes/more.json"], "objects": [
+      {"name": "Player", "components": [{"type": "Holder", "iCount": 1}]}]})");
+  write("scenes/more.json", R"({"objects": [
+      {"name": "Player", "layer": 3, "components": [{"type": "Holder", "iCount": 2, "goTarget": {"object": "Extra"}}],
+       "children": [{"name": "Kid"}]},
+      {"name": "Extra"}]})");
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  w.adopt(lib.buildScene(w, "scenes/game.json"));
+  GameObject* p = w.find("Player");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->components().size(), 2u);
+  EXPECT_EQ(static_cast<Holder*>(p->components()[1].get())->goTarget, w.find("Extra"));
+  EXPECT_EQ(p->layer(), 3);
+  EXPECT_NE(w.find("Player/Kid"), nullptr);
+  EXPECT_EQ(w.roots().size(), 2u);
+  write("scenes/more.json", R"({"objects": [{"name": "Player", "components": [{"type": "Nope"}]}]})");
+  try {
+    lib.buildScene(w, "scenes/game.json");
+    ADD_FAILURE() << "accepted an unknown type";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("scenes/game.json (with scenes/more.json): /objects/0/components/1/type"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(ContentTest, AFailedSceneLeavesNothingBehind) {
   write("scenes/game.json", R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Nope"}]}]})");
   ContentLibrary lib(dir, registry);
