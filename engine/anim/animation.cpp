@@ -344,8 +344,6 @@ void Animation::advance(float dt) {
       s.passEnded_ = len > 0 && std::floor(before / len) != std::floor(s.time / len);
     } else {
       s.passEnded_ = reachedEnd(s);
-      // A finished Once clip shows its last frame; ClampForever keeps counting.
-      if (s.wrapMode == WrapMode::Once) s.time = std::clamp(s.time, 0.f, len);
     }
     if (s.fading_) {
       float step = s.fadeRate_ * dt;

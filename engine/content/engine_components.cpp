@@ -3,6 +3,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/content/component_registry.h"
 #include "engine/physics/collider.h"
+#include "engine/ui/drawable_components.h"
 
 namespace gm {
 
@@ -11,6 +12,7 @@ void registerEngineComponents(ComponentRegistry& r) {
   r.add<MeshCollider>();
   r.add<AudioSource>();
   r.add<Animation>();
+  registerDrawableComponents(r);
 }
 
 }  // namespace gm

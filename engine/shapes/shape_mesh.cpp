@@ -1,3 +1,4 @@
+// Recipe JSON -> primitive parameters (checked, with paths in errors), compounds and the cache.
 #include "engine/shapes/shape_mesh.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The primitive generators; see shape_primitives.h for shapes, sizes and triangle counts.
 #include "engine/shapes/shape_primitives.h"
 
 #include <cmath>

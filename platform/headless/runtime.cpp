@@ -35,8 +35,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   installExecutionOrder();
 
   content_ = std::make_unique<ContentLibrary>(options_.contentDir, registry_);
-  content_->setMeshFactory([](const nlohmann::json& recipe, const std::string& where) {
-    return buildShapeMesh(recipe, where);
+  meshCache_ = std::make_unique<ShapeMeshCache>();
+  content_->setMeshFactory([cache = meshCache_.get()](const nlohmann::json& recipe, const std::string& where) {
+    return cache->get(recipe, where);
   });
   content_->load();
 

@@ -26,6 +26,7 @@ namespace gm {
 class PhysicsWorld;
 class AnimationLibrary;
 class StoreBackend;
+class ShapeMeshCache;
 
 struct RuntimeOptions {
   std::filesystem::path contentDir;
@@ -71,6 +72,7 @@ class Runtime {
  private:
   RuntimeOptions options_;
   ComponentRegistry registry_;
+  std::unique_ptr<ShapeMeshCache> meshCache_;  // identical recipes share one mesh
   Settings settings_;
   std::unique_ptr<World> world_;
   std::unique_ptr<ContentLibrary> content_;

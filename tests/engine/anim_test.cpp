@@ -280,6 +280,18 @@ TEST_F(AnimRig, PlayQueuedWaitsForTheEndOfTheOnceClip) {
   expectVec(bodyPos(), {2.5f, 0, 0});
 }
 
+TEST_F(AnimRig, PlayQueuedAfterALoopStartsWhenItsPassEnds) {
+  Animation* a = addPlayer();
+  a->play("walk");
+  run(1.25);
+  a->playQueued("jump");
+  run(0.71875);
+  EXPECT_FALSE(a->isPlaying("jump"));
+  run(0.03125);  // walk passes 2 s
+  EXPECT_TRUE(a->isPlaying("jump"));
+  EXPECT_FALSE(a->isPlaying("walk"));
+}
+
 TEST_F(AnimRig, PlayQueuedCanRepeatTheSameClipAndStartsAtOnceWhenIdle) {
   Animation* a = addPlayer();
   EXPECT_FALSE(a->playQueued("nope"));
@@ -418,7 +430,9 @@ TEST_F(AnimRig, DefaultClipPlaysAutomatically) {
   a->setClip(library.clip("walk"));
   world.frame(kStep);
   EXPECT_TRUE(a->isPlaying("walk"));
-  auto* quiet = world.createObject("Other")->addComponent<Animation>();
+  GameObject* other = world.createObject("Other");
+  world.createObject("Body", &other->transform());
+  auto* quiet = other->addComponent<Animation>();
   quiet->setClip(library.clip("hold"));
   quiet->playAutomatically = false;
   world.frame(kStep);

@@ -61,6 +61,13 @@ class TriggerLog : public Component {
   }
 };
 
+class TriggerHook : public Component {
+  GM_COMPONENT(TriggerHook)
+ public:
+  std::function<void(Collider&)> fn;
+  void onTriggerEnter(Collider& other) override { fn(other); }
+};
+
 class ThrowingHandler : public Component {
   GM_COMPONENT(ThrowingHandler)
  public:
@@ -347,6 +354,16 @@ TEST_F(PhysicsContacts, TwoSensorsBothHearIt) {
   step(2);
   EXPECT_EQ(logA->seen, std::vector<std::string>{"B"});
   EXPECT_EQ(logB->seen, std::vector<std::string>{"A"});
+}
+
+TEST_F(PhysicsContacts, ColliderDisabledByAHandlerHearsNothingMore) {
+  BoxCollider* a = sensor("A", {0, 0, 0});
+  BoxCollider* b = sensor("B", {0.8f, 0, 0});
+  a->gameObject().addComponent<TriggerHook>()->fn = [&](Collider& other) { other.setEnabled(false); };
+  auto* logB = b->gameObject().addComponent<TriggerLog>();
+  step();
+  EXPECT_FALSE(b->isRegistered());
+  EXPECT_TRUE(logB->seen.empty());
 }
 
 TEST_F(PhysicsContacts, LayerMatrixIgnoresThePair) {

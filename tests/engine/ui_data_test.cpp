@@ -18,7 +18,7 @@
 #include "engine/ui/material.h"
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
-#include "engine/ui/ui_components.h"
+#include "engine/ui/drawable_components.h"
 
 namespace gm {
 namespace {
@@ -271,7 +271,7 @@ TEST(UiDataShapes, RecipeErrorsNameThePathAndWhatWasExpected) {
 // Reads scene values the way the content loader does, through the registry.
 class SceneValues : public FieldContext {
  public:
-  explicit SceneValues(World& w) : world_(w) { registerUiComponents(registry_); }
+  explicit SceneValues(World& w) : world_(w) { registerDrawableComponents(registry_); }
   std::string where() const override { return "scene.json: " + path_; }
   void resolveObject(std::string, std::function<void(GameObject*)>) override { fail("no references here"); }
   const ObjectTemplate* findTemplate(std::string_view) override { return nullptr; }

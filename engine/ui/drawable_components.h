@@ -5,6 +5,6 @@
 
 namespace gm {
 
-void registerUiComponents(ComponentRegistry& registry);
+void registerDrawableComponents(ComponentRegistry& registry);
 
 }  // namespace gm

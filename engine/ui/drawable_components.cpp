@@ -1,4 +1,4 @@
-#include "engine/ui/ui_components.h"
+#include "engine/ui/drawable_components.h"
 
 #include "engine/ui/camera.h"
 #include "engine/ui/light.h"
@@ -7,7 +7,7 @@
 
 namespace gm {
 
-void registerUiComponents(ComponentRegistry& registry) {
+void registerDrawableComponents(ComponentRegistry& registry) {
   registry.add<Camera>();
   registry.add<MeshRenderer>();
   registry.add<TextMesh>();
