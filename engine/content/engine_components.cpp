@@ -1,5 +1,6 @@
 // Every component type the engine itself provides, by its scene type name.
 #include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/content/component_registry.h"
 #include "engine/physics/collider.h"
@@ -12,6 +13,7 @@ void registerEngineComponents(ComponentRegistry& r) {
   r.add<MeshCollider>();
   r.add<AudioSource>();
   r.add<Animation>();
+  r.add<Animator>();
   registerDrawableComponents(r);
 }
 

@@ -127,6 +127,26 @@ struct PhysicsFixture : ::testing::Test {
   }
 };
 
+// ------------------------------------------------------------ registration
+
+TEST(PhysicsColliders, PhysicsWorldMayBeMissingOrGoFirst) {
+  World world;
+  auto* c = world.createObject("Box")->addComponent<BoxCollider>();
+  world.frame(0.02);
+  EXPECT_FALSE(c->isRegistered());
+  {
+    PhysicsWorld physics;
+    world.setPhysics(&physics);
+    c->setEnabled(false);
+    c->setEnabled(true);
+    EXPECT_TRUE(c->isRegistered());
+    EXPECT_EQ(physics.colliderCount(), 1u);
+    world.setPhysics(nullptr);
+  }
+  EXPECT_FALSE(c->isRegistered());
+  c->setEnabled(false);  // must not reach the physics world that is gone
+}
+
 // ------------------------------------------------------------------ raycasts
 
 using PhysicsRaycast = PhysicsFixture;
