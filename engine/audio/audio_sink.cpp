@@ -13,6 +13,12 @@ HeadlessAudioSink::HeadlessAudioSink(Mixer& mixer) : mixer_(mixer) { mixer_.setO
 HeadlessAudioSink::~HeadlessAudioSink() { mixer_.setObserver(nullptr); }
 
 void HeadlessAudioSink::render(size_t frames) {
+  if (!recording_) {
+    // Nobody listens: keep the voices timed without making samples.
+    mixer_.advance(frames);
+    framesRendered_ += frames;
+    return;
+  }
   constexpr size_t kChunkFrames = 1024;
   const size_t channels = static_cast<size_t>(mixer_.channels());
   chunk_.resize(kChunkFrames * channels);

@@ -243,6 +243,29 @@ void Mixer::renderVoiceLocked(Voice& v, float* scratch, size_t frames) {
   }
 }
 
+void Mixer::advance(size_t frames) {
+  std::lock_guard lock(mutex_);
+  const float slide = declickStep_ * static_cast<float>(frames);
+  for (Voice& v : voices_) {
+    if (v.state == State::Free) continue;
+    const float target = v.state == State::Playing ? v.volume : 0.f;
+    v.gain = v.gain < target ? std::min(target, v.gain + slide) : std::max(target, v.gain - slide);
+    if (v.state == State::Stopping) {
+      if (v.gain <= 0) v.state = State::Free;
+      continue;
+    }
+    if (v.state != State::Playing) continue;
+    const double step = v.pitch * v.rateRatio;
+    if (step <= 0) continue;
+    const double count = static_cast<double>(v.clip->samples().size());
+    v.position += step * static_cast<double>(frames);
+    if (v.position >= count) {
+      if (!v.loop) v.state = State::Free;
+      else v.position = std::fmod(v.position, count);
+    }
+  }
+}
+
 void Mixer::mix(float* out, size_t frames) {
   std::lock_guard lock(mutex_);
   const float master = muted_ ? 0.f : masterVolume_;

@@ -80,6 +80,10 @@ class Mixer {
   // Writes frames * channels() interleaved samples in [-1, 1]; every channel carries
   // the same signal (clips are mono and there is no panning).
   void mix(float* out, size_t frames);
+  // Moves every voice on by `frames` as mix() would, without making samples:
+  // the headless front end keeps sounds timed (a one-shot ends when it would
+  // have ended) at almost no cost when nobody listens.
+  void advance(size_t frames);
 
   // At most one observer; null removes it. The observer must outlive the mixer or
   // remove itself.

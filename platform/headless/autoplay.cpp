@@ -1,12 +1,505 @@
+// The autoplay bot: a player made of code. It reads the world the way a
+// player looks at the screen (where the obstacles, pits and pickups ahead
+// are, and what shape they have), decides each frame whether to run on,
+// change lane, jump or duck, and gives its decision to the game as key
+// presses through the runtime's input, exactly as a keyboard would.
+//
+// Sections: the run's watch (counts and how the run ended); the track seen
+// from the player (obstacles and ground ahead in the player's frame); the
+// planner (a short forward simulation of each action against that picture);
+// the driver (menu tap, key presses, the frame loop and the JSON summary).
 #include "platform/headless/autoplay.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/ui/camera.h"
+#include "game/run/controller_script.h"
+#include "game/run/enemy_controller.h"
+#include "game/run/in_game_script.h"
+#include "game/track/check_points_main.h"
+#include "game/track/elements_generator.h"
+#include "game/track/missions_controller.h"
+#include "game/track/pits_main_controller.h"
+#include "game/track/powerup_script.h"
+#include "game/track/powerups_main_controller.h"
+#include "game/ui/menu_script.h"
+#include "platform/headless/runtime.h"
 
 namespace gm {
 
-int runAutoplay(Runtime&, const AutoplayOptions&) {
-  std::fprintf(stderr, "glenmarrow: --autoplay needs the run scripts, which this build does not have yet\n");
-  return 1;
+namespace {
+
+constexpr float kStep = 0.02f;      // the game's fixed step
+constexpr float kLaneWidth = 16.f;  // lanes at -16, 0, +16 along the left normal
+constexpr int kHorizonSteps = 55;   // how far ahead a plan is checked (1.1 s)
+
+// --- the run's watch ---------------------------------------------------------
+
+struct RunSummary {
+  double seconds = 0;
+  float distance = 0, mileage = 0;
+  int levelScore = 0, currency = 0;
+  int jumps = 0, ducks = 0, stumbles = 0, powerups = 0;
+  std::string ending = "time";
+};
+
+class RunWatch {
+ public:
+  void observe(const World& w, ControllerScriptCS& c, InGameScriptCS& g, EnemyControllerCS* enemy,
+               PitsMainControllerCS* pits) {
+    if (c.bInJump && !wasInJump_) ++summary.jumps;
+    if (c.bInDuck && !wasInDuck_) ++summary.ducks;
+    wasInJump_ = c.bInJump;
+    wasInDuck_ = c.bInDuck;
+    if (enemy) {
+      if (enemy->fStumbleStartTime != lastStumbleStart_) {
+        lastStumbleStart_ = enemy->fStumbleStartTime;
+        ++summary.stumbles;
+      }
+      // A fatal stumble puts a chasing enemy back to state 0 and costs the energy.
+      if (!ended_ && g.isEnergyZero() && (lastEnemyState_ == 2 || lastEnemyState_ == 3) && enemy->iEnemyState != lastEnemyState_) {
+        fatalStumble_ = true;
+      }
+      lastEnemyState_ = enemy->iEnemyState;
+    }
+    if (!ended_ && g.isEnergyZero()) {
+      ended_ = true;
+      endTime_ = w.time().timeAsDouble();
+      if (pits && pits->isFallingInPit()) summary.ending = "pit";
+      else if (fatalStumble_) summary.ending = "second stumble";
+      else summary.ending = "obstacle";
+      if (fatalStumble_) ++summary.stumbles;
+    }
+  }
+  bool ended() const { return ended_; }
+  double endTime() const { return endTime_; }
+
+  RunSummary summary;
+
+ private:
+  bool wasInJump_ = false, wasInDuck_ = false, ended_ = false, fatalStumble_ = false;
+  float lastStumbleStart_ = 0;
+  int lastEnemyState_ = 0;
+  double endTime_ = 0;
+};
+
+// --- the track seen from the player --------------------------------------------
+
+// A box in the player's frame: along the running direction from the player,
+// sideways along the left normal from the path's centre line, and up from
+// the ground under the player.
+struct TrackBox {
+  float a0, a1, l0, l1, y0, y1;
+};
+
+struct Frame {
+  Vec3 origin;  // the player's position
+  Vec2 dir, normal, mid;
+  float groundY = 0;
+  float lateral = 0;  // the player's own offset from the centre line
+};
+
+class TrackView {
+ public:
+  void see(World& w, const Frame& f, ElementsGeneratorCS* gen) {
+    frame_ = f;
+    obstacles_.clear();
+    pickups_.clear();
+    groundCache_.fill(kUnknown);
+    physics_ = w.physics();
+    if (!gen) return;
+    for (size_t k = 0; k < gen->elements.size(); ++k) {
+      const Element& e = gen->elements[k];
+      const bool obstacle = e.elementType == ElementType::SingleLaneObstacle || e.elementType == ElementType::MultiLaneObstacle;
+      for (Transform* t : e.tPrefabHandle) {
+        if (!t || !t->gameObject().activeInHierarchy()) continue;
+        Vec3 rel = t->position() - f.origin;
+        float along = rel.x * f.dir.x + rel.z * f.dir.y;
+        if (along < -30 || along > 260) continue;
+        if (obstacle) addObstacle(*t);
+        else if (auto* p = t->gameObject().getComponent<PowerupScriptCS>(); p && p->PUState == 0) addPickup(*t, p);
+      }
+    }
+  }
+
+  const std::vector<TrackBox>& obstacles() const { return obstacles_; }
+  // Pickups still lying on the track, as (along, lateral).
+  const std::vector<Vec2>& pickups() const { return pickups_; }
+
+  // Whether there is ground under the point `along` ahead at `lateral`.
+  bool groundAt(float along, float lateral) {
+    int slot = int(std::floor(along / kGroundSpacing)) + kGroundBack;
+    int lane = std::clamp(int(std::lround(-lateral / kLaneWidth)) + 1, 0, 2);
+    if (slot < 0 || slot >= kGroundSlots) return true;
+    int8_t& cached = groundCache_[size_t(lane * kGroundSlots + slot)];
+    if (cached == kUnknown) {
+      float a = (float(slot - kGroundBack) + 0.5f) * kGroundSpacing;
+      float l = float(lane - 1) * -kLaneWidth;
+      Vec2 xz = frame_.mid + frame_.dir * (a + alongOfMid()) + frame_.normal * l;
+      Vec3 p{xz.x, frame_.origin.y, xz.y};
+      RaycastHit hit;
+      cached = physics_ && physics_->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask,
+                                              hit, SensorHits::Ignore)
+                   ? 1
+                   : 0;
+    }
+    return cached == 1;
+  }
+
+ private:
+  static constexpr int8_t kUnknown = -1;
+  static constexpr float kGroundSpacing = 5.f;
+  static constexpr int kGroundBack = 2;
+  static constexpr int kGroundSlots = 56;
+
+  // The mid point is abreast of the player: its own along offset is ~0.
+  float alongOfMid() const {
+    Vec2 rel = frame_.mid - Vec2{frame_.origin.x, frame_.origin.z};
+    return -(rel.x * frame_.dir.x + rel.y * frame_.dir.y);
+  }
+
+  void toFrame(const Aabb& b, TrackBox& out) const {
+    out = {1e9f, -1e9f, 1e9f, -1e9f, b.min.y - frame_.groundY, b.max.y - frame_.groundY};
+    for (int i = 0; i < 4; ++i) {
+      Vec2 c{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.z : b.min.z};
+      Vec2 fromPlayer = c - Vec2{frame_.origin.x, frame_.origin.z};
+      Vec2 fromMid = c - frame_.mid;
+      float a = fromPlayer.x * frame_.dir.x + fromPlayer.y * frame_.dir.y;
+      float l = fromMid.x * frame_.normal.x + fromMid.y * frame_.normal.y;
+      out.a0 = std::min(out.a0, a);
+      out.a1 = std::max(out.a1, a);
+      out.l0 = std::min(out.l0, l);
+      out.l1 = std::max(out.l1, l);
+    }
+  }
+
+  void addObstacle(Transform& t) {
+    auto& colliders = collidersOf(t);
+    for (Collider* c : colliders) {
+      if (!c->isRegistered() || c->isTrigger) continue;
+      TrackBox box;
+      toFrame(c->worldBounds(), box);
+      obstacles_.push_back(box);
+    }
+  }
+
+  void addPickup(Transform& t, PowerupScriptCS*) {
+    Vec3 p = t.position();
+    Vec2 rel = Vec2{p.x, p.z} - Vec2{frame_.origin.x, frame_.origin.z};
+    Vec2 fromMid = Vec2{p.x, p.z} - frame_.mid;
+    pickups_.push_back({rel.x * frame_.dir.x + rel.y * frame_.dir.y, fromMid.x * frame_.normal.x + fromMid.y * frame_.normal.y});
+  }
+
+  // Pool instances live for the whole run, so their colliders are looked up once.
+  std::vector<Collider*>& collidersOf(Transform& t) {
+    auto it = colliders_.find(&t);
+    if (it != colliders_.end()) return it->second;
+    auto& list = colliders_[&t];
+    t.gameObject().getComponentsInChildren(list);
+    return list;
+  }
+
+  Frame frame_;
+  PhysicsWorld* physics_ = nullptr;
+  std::vector<TrackBox> obstacles_;
+  std::vector<Vec2> pickups_;
+  std::array<int8_t, 3 * kGroundSlots> groundCache_{};
+  std::unordered_map<Transform*, std::vector<Collider*>> colliders_;
+};
+
+// --- the planner -----------------------------------------------------------------
+
+enum class Action { None, Jump, Duck, Left, Right };
+
+struct PlayerState {
+  float speed = 0;  // units per second along the track
+  float lateral = 0;
+  int lane = 0;
+  float height = 0.6f;  // character y above the ground under it
+  float upward = 0;
+  bool inAir = false, ducking = false;
+};
+
+// Follows the controller's own rules for one plan: the lane motion, the jump
+// arc and the duck's smaller sensors, and checks both sensors against every
+// obstacle box and the ground against pits. Returns the first step that
+// would hit something, or kHorizonSteps when the plan is clear.
+int simulate(const PlayerState& start, Action action, TrackView& view) {
+  PlayerState s = start;
+  float along = 0;
+  float targetLateral = float(s.lane) * -kLaneWidth;
+  float duckLeft = s.ducking ? 0.3f : 0.f;  // a duck under way: assume some of it is left
+  if (action == Action::Left && s.lane > -1) targetLateral = float(s.lane - 1) * -kLaneWidth;
+  if (action == Action::Right && s.lane < 1) targetLateral = float(s.lane + 1) * -kLaneWidth;
+  if (action == Action::Jump && !s.inAir) {
+    s.inAir = true;
+    s.upward = 185;
+    s.ducking = false;
+    duckLeft = 0;
+  }
+  if (action == Action::Duck && !s.inAir) duckLeft = 0.9f / 1.4f;
+  const float jumpSpeed = s.speed * 1.08f;
+  for (int i = 1; i <= kHorizonSteps; ++i) {
+    along += (s.inAir && s.upward != 0 ? jumpSpeed : s.speed) * kStep;
+    float d = targetLateral - s.lateral;
+    float move = 80.f * kStep;
+    s.lateral += std::fabs(d) <= move ? d : (d > 0 ? move : -move);
+    if (s.inAir) {
+      s.upward = std::max(s.upward - 500 * kStep, -185.f);
+      s.height += s.upward * (kStep / 1.4f);
+      if (s.height < 0.6f && view.groundAt(along, s.lateral)) {
+        s.height = 0.6f;
+        s.inAir = false;
+        s.upward = 0;
+      }
+      if (s.height < -4) return i;  // fell into a pit
+    } else if (!view.groundAt(along, s.lateral)) {
+      return i;
+    }
+    duckLeft -= kStep;
+    const bool ducked = duckLeft > 0;
+    // The two sensors: sides around the character, front 7 ahead of it.
+    const float sy0 = s.height + (ducked ? 2.5f : 0.f), sy1 = s.height + (ducked ? 7.5f : 10.f);
+    const float sideHalfA = ducked ? 2.f : 4.f, sideHalfL = ducked ? 2.25f : 4.5f;
+    const float frontHalfA = ducked ? 1.5f : 3.f, frontHalfL = ducked ? 1.25f : 2.5f;
+    const float margin = 1.0f;
+    for (const TrackBox& b : view.obstacles()) {
+      if (b.y1 < sy0 - margin || b.y0 > sy1 + margin) continue;
+      auto hits = [&](float ca, float ha, float hl) {
+        return b.a0 - margin <= along + ca + ha && b.a1 + margin >= along + ca - ha && b.l0 - margin <= s.lateral + hl &&
+               b.l1 + margin >= s.lateral - hl;
+      };
+      if (hits(0, sideHalfA, sideHalfL) || hits(7, frontHalfA, frontHalfL)) return i;
+    }
+  }
+  return kHorizonSteps;
+}
+
+float pickupScore(const TrackView& view, int lane) {
+  float score = 0;
+  for (Vec2 p : view.pickups())
+    if (p.x > 0 && p.x < 150 && std::fabs(p.y - float(lane) * -kLaneWidth) < 6) score += 1;
+  return score;
+}
+
+Action choose(const PlayerState& s, TrackView& view) {
+  const int runOn = simulate(s, Action::None, view);
+  if (s.inAir) return Action::None;  // nothing more to decide until landing
+  // Clear for the whole horizon: steer towards pickups when that is clear too.
+  if (runOn >= kHorizonSteps) {
+    float here = pickupScore(view, s.lane);
+    for (Action a : {Action::Left, Action::Right}) {
+      int lane = s.lane + (a == Action::Left ? -1 : 1);
+      if (lane < -1 || lane > 1 || std::fabs(s.lateral - float(s.lane) * -kLaneWidth) > 0.5f) continue;
+      if (pickupScore(view, lane) > here + 1 && simulate(s, a, view) >= kHorizonSteps) return a;
+    }
+    return Action::None;
+  }
+  // Something is ahead: the plan that stays clear longest, preferring lanes.
+  Action best = Action::None;
+  int bestSteps = runOn;
+  for (Action a : {Action::Left, Action::Right, Action::Jump, Action::Duck}) {
+    if ((a == Action::Left && s.lane == -1) || (a == Action::Right && s.lane == 1)) continue;
+    int steps = simulate(s, a, view);
+    if (steps > bestSteps) {
+      best = a;
+      bestSteps = steps;
+    }
+  }
+  // A jump or duck taken too early lands in the obstacle: wait while
+  // running on is still clear for a few steps and no plan is clear now.
+  if (bestSteps < kHorizonSteps && runOn > 6) return Action::None;
+  return best;
+}
+
+// --- the driver --------------------------------------------------------------------
+
+const char* keyFor(Action a) {
+  switch (a) {
+    case Action::Jump: return "up";
+    case Action::Duck: return "down";
+    case Action::Left: return "left";
+    case Action::Right: return "right";
+    case Action::None: break;
+  }
+  return nullptr;
+}
+
+int sceneNamed(const World& w, const char* name) {
+  const auto& list = w.buildList();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].name == name) return int(i);
+  return -1;
+}
+
+std::string summaryJson(const RunSummary& s, uint32_t seed) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "{\"seed\": %u, \"seconds\": %.2f, \"distance\": %.1f, \"mileage\": %.1f, \"levelScore\": %d, "
+                "\"currencyUnits\": %d, \"jumps\": %d, \"ducks\": %d, \"stumbles\": %d, \"powerups\": %d, "
+                "\"ended\": \"%s\"}",
+                seed, s.seconds, double(s.distance), double(s.mileage), s.levelScore, s.currency, s.jumps, s.ducks,
+                s.stumbles, s.powerups, s.ending.c_str());
+  return line;
+}
+
+class Driver {
+ public:
+  explicit Driver(Runtime& rt) : rt_(rt), w_(rt.world()) {}
+
+  // Feeds this frame's input: the key chosen last frame goes down, the one
+  // before comes up; a pending menu tap is pressed and released.
+  void feed(Input& in) {
+    if (!heldKey_.empty()) {
+      in.keyUp(heldKey_);
+      heldKey_.clear();
+    }
+    if (tapPhase_ == 1) {
+      in.pointerDown(tapAt_);
+      tapPhase_ = 2;
+    } else if (tapPhase_ == 2) {
+      in.pointerUp(tapAt_);
+      tapPhase_ = 0;
+    }
+    if (nextKey_) {
+      in.keyDown(nextKey_);
+      heldKey_ = nextKey_;
+      nextKey_ = nullptr;
+    }
+  }
+
+  bool bind() {
+    GameObject* player = w_.find("Player");
+    if (!player) return false;
+    ctrl_ = player->getComponent<ControllerScriptCS>();
+    game_ = player->getComponent<InGameScriptCS>();
+    points_ = player->getComponent<CheckPointsMainCS>();
+    gen_ = player->getComponent<ElementsGeneratorCS>();
+    pits_ = player->getComponent<PitsMainControllerCS>();
+    powerups_ = player->getComponent<PowerupsMainControllerCS>();
+    missions_ = player->getComponent<MissionsControllerCS>();
+    enemy_ = w_.findComponent<EnemyControllerCS>("Enemy");
+    return ctrl_ && game_;
+  }
+
+  // The main menu's play button, tapped like a finger would; without the
+  // 3D-text menus the run is started directly.
+  void startRun() {
+    auto* menu = w_.findComponent<MenuScriptCS>("MenuGroup");
+    if (menu && menu->HUDCamera && !menu->tMainMenuButtons.empty() && menu->tMainMenuButtons[0]) {
+      Vec3 p = menu->HUDCamera->worldToScreenPoint(menu->tMainMenuButtons[0]->position());
+      tapAt_ = {p.x, p.y};
+      tapPhase_ = 1;
+      for (int i = 0; i < 30 && game_->iMenuStatus != 0; ++i) rt_.frame(1.0 / 60);
+      if (game_->iMenuStatus == 0) return;
+      Log::warning("autoplay: the play button did not start the run; starting it directly");
+    }
+    game_->launchGame();
+  }
+
+  void decide() {
+    if (game_->isGamePaused() || game_->isEnergyZero() || !ctrl_->bControlsEnabled) return;
+    Frame f;
+    f.origin = ctrl_->transform().position();
+    Vec2 dir{ctrl_->CurrentDirection.x, ctrl_->CurrentDirection.z};
+    float len = dir.magnitude();
+    f.dir = len > 1e-6f ? dir / len : Vec2{1, 0};
+    f.normal = ControllerScriptCS::rotateAlongZAxis(f.dir, 90);
+    f.mid = points_ ? points_->Current_MidPoint : Vec2{f.origin.x, f.origin.z};
+    f.groundY = ctrl_->bInAir ? ctrl_->fContactPointY : f.origin.y - 0.6f;
+    if (ctrl_->bInAir && ctrl_->fContactPointY < -1000) f.groundY = f.origin.y;
+    f.lateral = ctrl_->fHorizontalDistance;
+    view_.see(w_, f, gen_);
+
+    PlayerState s;
+    s.speed = ctrl_->fCurrentForwardSpeed / kStep;
+    s.lateral = ctrl_->fHorizontalDistance;
+    s.lane = ctrl_->iLanePosition;
+    s.inAir = ctrl_->isInAir();
+    s.height = s.inAir ? ctrl_->transform().position().y - f.groundY : 0.6f;
+    s.upward = ctrl_->bInAir ? ctrl_->fCurrentUpwardVelocity : (ctrl_->bJumpFlag ? 185.f : 0.f);
+    s.ducking = ctrl_->bInDuck;
+    Action a = choose(s, view_);
+    if (a == Action::Duck && s.ducking) a = Action::None;
+    nextKey_ = keyFor(a);
+  }
+
+  RunSummary play(double seconds) {
+    const double start = w_.time().timeAsDouble();
+    const int frames = int(seconds * 60 + 0.5);
+    for (int i = 0; i < frames; ++i) {
+      decide();
+      rt_.frame(1.0 / 60);
+      watch_.observe(w_, *ctrl_, *game_, enemy_, pits_);
+      if (watch_.ended()) break;
+    }
+    RunSummary s = watch_.summary;
+    s.seconds = (watch_.ended() ? watch_.endTime() : w_.time().timeAsDouble()) - start;
+    s.distance = ctrl_->fCurrentDistance;
+    s.mileage = ctrl_->fCurrentMileage;
+    s.levelScore = game_->getLevelScore();
+    s.currency = powerups_ ? powerups_->getCurrencyUnits() : 0;
+    s.powerups = missions_ ? missions_->progressOf(MissionsControllerCS::MissionTypes::Powerups) : 0;
+    return s;
+  }
+
+ private:
+  Runtime& rt_;
+  World& w_;
+  ControllerScriptCS* ctrl_ = nullptr;
+  InGameScriptCS* game_ = nullptr;
+  CheckPointsMainCS* points_ = nullptr;
+  ElementsGeneratorCS* gen_ = nullptr;
+  PitsMainControllerCS* pits_ = nullptr;
+  PowerupsMainControllerCS* powerups_ = nullptr;
+  MissionsControllerCS* missions_ = nullptr;
+  EnemyControllerCS* enemy_ = nullptr;
+  TrackView view_;
+  RunWatch watch_;
+  const char* nextKey_ = nullptr;
+  std::string heldKey_;
+  int tapPhase_ = 0;
+  Vec2 tapAt_;
+};
+
+}  // namespace
+
+int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
+  World& w = runtime.world();
+  w.random().setFixedSeed(options.seed);
+  const int scene = sceneNamed(w, "Scene_1");
+  if (scene < 0) {
+    std::fprintf(stderr, "glenmarrow: --autoplay needs the scene \"Scene_1\" in the build list\n");
+    return 1;
+  }
+  runtime.start(scene);
+  Driver driver(runtime);
+  if (!driver.bind()) {
+    std::fprintf(stderr, "glenmarrow: --autoplay: the scene has no \"Player\" with InGameScriptCS and ControllerScriptCS\n");
+    return 1;
+  }
+  auto previousFeed = runtime.feedInput;
+  runtime.feedInput = [&driver, previousFeed](Input& in) {
+    if (previousFeed) previousFeed(in);
+    driver.feed(in);
+  };
+  runtime.frame(1.0 / 60);  // first frame: every component's set-up
+  runtime.frame(1.0 / 60);  // the main menu is up
+  driver.startRun();
+  RunSummary s = driver.play(options.seconds);
+  runtime.feedInput = previousFeed;
+  std::printf("%s\n", summaryJson(s, options.seed).c_str());
+  std::fflush(stdout);
+  return 0;
 }
 
 }  // namespace gm

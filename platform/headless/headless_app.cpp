@@ -12,6 +12,7 @@
 
 #include "engine/content/content_error.h"
 #include "engine/core/log.h"
+#include "platform/desktop/desktop_app.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/runtime.h"
 #include "platform/native/sqlite_store.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: glenmarrow [--headless] [--scene N] [--seconds S] [--input FILE] [--demo] [--autoplay] [--seed N]\n"
     "                  [--data-dir DIR] [--content DIR] [--set KEY=VALUE]... [--wav FILE] [--quiet]\n"
+    "                  [--size WxH] [--mute] [--screenshot PATH [--at SECONDS]]\n"
     "  --headless       run without a window on the virtual clock (1/60 s a frame)\n"
     "  --scene N        start with scene N of the build list (default 0)\n"
     "  --seconds S      stop after S seconds of game time (default 10)\n"
@@ -34,14 +36,19 @@ constexpr const char* kUsage =
     "  --content DIR    read content from DIR\n"
     "  --set KEY=VALUE  override a setting of content/settings.json\n"
     "  --wav FILE       write the game's sound to a WAV file (headless)\n"
-    "  --quiet          do not print the log\n";
+    "  --quiet          do not print the log\n"
+    "  --size WxH       window size in points (default 540x960)\n"
+    "  --mute           no sound device (the window front end)\n"
+    "  --screenshot P   write the frame shown at --at seconds (default 0) to the PNG P and exit;\n"
+    "                   the clock then steps exactly 1/60 s a frame, as headless\n";
 
 struct Args {
-  bool headless = false, demo = false, quiet = false, autoplay = false;
+  bool headless = false, demo = false, quiet = false, autoplay = false, mute = false, secondsGiven = false;
   std::optional<uint32_t> seed;
   int scene = 0;
-  double seconds = 10;
-  std::optional<std::string> input, dataDir, contentDir, wav;
+  double seconds = 10, at = 0;
+  int width = 540, height = 960;
+  std::optional<std::string> input, dataDir, contentDir, wav, screenshot;
   std::vector<std::string> overrides;
 };
 
@@ -81,7 +88,23 @@ Args parse(int argc, char** argv) {
     } else if (f == "--seconds") {
       a.seconds = number("--seconds", value());
       if (a.seconds < 0) usageError("--seconds expects a positive number");
+      a.secondsGiven = true;
     } else if (f == "--input") a.input = value();
+    else if (f == "--mute") a.mute = true;
+    else if (f == "--screenshot") a.screenshot = value();
+    else if (f == "--at") {
+      a.at = number("--at", value());
+      if (a.at < 0) usageError("--at expects a time of 0 seconds or more");
+    } else if (f == "--size") {
+      std::string v = value();
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 1 || h < 1 || w > 16384 ||
+          h > 16384)
+        usageError("--size expects WIDTHxHEIGHT, e.g. 540x960, got \"" + v + "\"");
+      a.width = w;
+      a.height = h;
+    }
     else if (f == "--data-dir") a.dataDir = value();
     else if (f == "--content") a.contentDir = value();
     else if (f == "--set") a.overrides.push_back(value());
@@ -160,8 +183,24 @@ int runApp(int argc, char** argv) {
       std::printf("%s%.*s\n", tag, int(line.size()), line.data());
     });
   }
-  if (!a.headless) {
-    std::printf("glenmarrow: the window front end is not part of this build yet; running headless\n");
+  if (!a.headless && !a.demo && !a.autoplay) {
+    DesktopOptions d;
+    if (a.contentDir) d.contentDir = *a.contentDir;
+    d.dataDir = a.dataDir ? std::filesystem::path(*a.dataDir) : defaultDataDir();
+    d.overrides = a.overrides;
+    d.scene = a.scene;
+    d.seed = a.seed;
+    d.inputFile = a.input;
+    if (a.secondsGiven) d.seconds = a.seconds;
+    if (a.screenshot) d.screenshot = *a.screenshot;
+    d.screenshotAt = a.at;
+    d.mute = a.mute;
+    d.width = a.width;
+    d.height = a.height;
+    int status = runDesktop(d);
+    if (status != kNoWindow) return status;
+    if (a.screenshot) return 1;  // a picture needs a window
+    std::printf("glenmarrow: no window can be opened; running headless\n");
   }
   if (a.demo) std::printf("glenmarrow: headless demonstration run\n");
   return runHeadless(a);

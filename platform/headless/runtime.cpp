@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 #include "engine/anim/animation_library.h"
 #include "engine/core/log.h"
 #include "engine/device/headless_device_services.h"
 #include "engine/net/recording_http_client.h"
 #include "engine/physics/physics_world.h"
-#include "engine/shapes/shape_mesh.h"
 #include "engine/store/memory_backend.h"
 #include "game/common/game_registry.h"
 #include "platform/native/curl_http.h"
@@ -28,27 +28,61 @@ fs::path defaultContentDir() {
   return GM_CONTENT_DIR;
 }
 
+namespace {
+// Synthesising the sounds is the slowest part of start-up, and clips never
+// change once made: runtimes of one process (tests, restarts) share them.
+std::shared_ptr<ClipLibrary> sharedClipLibrary(const fs::path& file, int sampleRate) {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<ClipLibrary>> cache;
+  std::error_code ec;
+  auto stamp = fs::exists(file) ? fs::last_write_time(file, ec).time_since_epoch().count() : 0;
+  auto key = std::make_pair(file.string() + "@" + std::to_string(stamp), sampleRate);
+  auto& lib = cache[key];
+  if (!lib) {
+    auto fresh = std::make_shared<ClipLibrary>(sampleRate);
+    if (fs::exists(file)) fresh->loadFile(file.string());
+    lib = std::move(fresh);
+  }
+  return lib;
+}
+// Read-only once loaded, so shared like the clips. The key includes the
+// newest modification time under the folder, so edited content reloads.
+std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
+  static std::map<std::string, std::shared_ptr<Runtime::LoadedContent>> cache;
+  std::error_code ec;
+  fs::file_time_type newest{};
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    newest = std::max(newest, it->last_write_time(ec));
+  std::string key = dir.string() + "@" + std::to_string(newest.time_since_epoch().count());
+  auto& entry = cache[key];
+  if (!entry) {
+    auto c = std::make_shared<Runtime::LoadedContent>();
+    registerEngineComponents(c->registry);
+    registerGameComponents(c->registry);
+    c->library = std::make_unique<ContentLibrary>(dir, c->registry);
+    c->library->setMeshFactory([cache = &c->meshes](const nlohmann::json& recipe, const std::string& where) {
+      return cache->get(recipe, where);
+    });
+    c->library->load();  // throws ContentError; nothing is cached then
+    entry = std::move(c);
+  }
+  return entry;
+}
+
+}  // namespace
+
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   if (options_.contentDir.empty()) options_.contentDir = defaultContentDir();
-  registerEngineComponents(registry_);
-  registerGameComponents(registry_);
   installExecutionOrder();
-
-  content_ = std::make_unique<ContentLibrary>(options_.contentDir, registry_);
-  meshCache_ = std::make_unique<ShapeMeshCache>();
-  content_->setMeshFactory([cache = meshCache_.get()](const nlohmann::json& recipe, const std::string& where) {
-    return cache->get(recipe, where);
-  });
-  content_->load();
+  loaded_ = sharedContent(options_.contentDir);
 
   if (fs::exists(options_.contentDir / "settings.json"))
-    settings_ = Settings::fromJson(content_->readJson("settings.json"), "settings.json");
+    settings_ = Settings::fromJson(loaded_->library->readJson("settings.json"), "settings.json");
   settings_.applyEnvironment([](const char* n) { return std::getenv(n); });
   for (auto& o : options_.settingOverrides) settings_.applyOverride(o);
 
   world_ = std::make_unique<World>();
-  world_->setContent(content_.get());
-  world_->setBuildList(content_->buildList());
+  world_->setContent(loaded_->library.get());
+  world_->setBuildList(loaded_->library->buildList());
   if (options_.realDevice) {
     world_->random().setClock([] {
       std::time_t now = std::time(nullptr);
@@ -82,13 +116,12 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   sink_ = std::make_unique<HeadlessAudioSink>(*mixer_);
   sink_->setRecording(false);
   sink_->setClock([w = world_.get()] { return double(w->time().time()); });
-  clips_ = std::make_unique<ClipLibrary>(mixer_->sampleRate());
-  if (fs::exists(options_.contentDir / "sounds.json")) clips_->loadFile((options_.contentDir / "sounds.json").string());
+  clips_ = sharedClipLibrary(options_.contentDir / "sounds.json", mixer_->sampleRate());
   world_->setMixer(mixer_.get());
   world_->setClips(clips_.get());
 
   physics_ = std::make_unique<PhysicsWorld>();
-  if (fs::exists(options_.contentDir / "physics.json")) physics_->loadLayerMatrix(content_->readJson("physics.json"));
+  if (fs::exists(options_.contentDir / "physics.json")) physics_->loadLayerMatrix(loaded_->library->readJson("physics.json"));
   world_->setPhysics(physics_.get());
   world_->addFixedStepSystem(physics_.get());
 
@@ -111,6 +144,11 @@ void Runtime::frame(double realDelta) {
   in.beginFrame();
   script_.apply(frames_, in);
   if (feedInput) feedInput(in);
+  // The immediate-mode GUI sees this frame's pointer presses as events, in
+  // GUI space (origin top-left).
+  Vec2 gui{in.pointerPosition().x, float(in.screenHeight()) - in.pointerPosition().y};
+  if (in.pointerWentDown()) world_->queueGuiEvent({GuiEventType::MouseDown, gui, {}});
+  if (in.pointerWentUp()) world_->queueGuiEvent({GuiEventType::MouseUp, gui, {}});
   http_->poll();
   world_->frame(realDelta);
   if (options_.renderAudio) sink_->renderSeconds(realDelta);

@@ -19,6 +19,7 @@
 #include "engine/device/device_services.h"
 #include "engine/input/input_script.h"
 #include "engine/net/http_client.h"
+#include "engine/shapes/shape_mesh.h"
 #include "engine/store/key_value_store.h"
 
 namespace gm {
@@ -26,7 +27,6 @@ namespace gm {
 class PhysicsWorld;
 class AnimationLibrary;
 class StoreBackend;
-class ShapeMeshCache;
 
 struct RuntimeOptions {
   std::filesystem::path contentDir;
@@ -49,7 +49,7 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   World& world() { return *world_; }
-  ContentLibrary& content() { return *content_; }
+  ContentLibrary& content() { return *loaded_->library; }
   Settings& settings() { return settings_; }
   KeyValueStore& store() { return *store_; }
   HttpClient& http() { return *http_; }
@@ -69,20 +69,26 @@ class Runtime {
   // Front ends feed their own events through this before frame().
   std::function<void(Input&)> feedInput;
 
+  // Templates, scenes' build list, text assets and meshes: read-only once
+  // loaded, shared by the runtimes of one process.
+  struct LoadedContent {
+    ComponentRegistry registry;
+    ShapeMeshCache meshes;  // identical recipes share one mesh
+    std::unique_ptr<ContentLibrary> library;
+  };
+
  private:
   RuntimeOptions options_;
-  ComponentRegistry registry_;
-  std::unique_ptr<ShapeMeshCache> meshCache_;  // identical recipes share one mesh
+  std::shared_ptr<LoadedContent> loaded_;
   Settings settings_;
   std::unique_ptr<World> world_;
-  std::unique_ptr<ContentLibrary> content_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<HttpClient> http_;
   HostBridge bridge_;
   std::unique_ptr<DeviceServices> device_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<HeadlessAudioSink> sink_;
-  std::unique_ptr<ClipLibrary> clips_;
+  std::shared_ptr<ClipLibrary> clips_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<AnimationLibrary> animations_;
   InputScript script_;

@@ -388,6 +388,21 @@ TEST_F(AudioMixer, PitchAndClipRateSetHowLongAClipLasts) {
   }
 }
 
+TEST_F(AudioMixer, AdvancingWithoutSamplesEndsVoicesWhenMixingWould) {
+  const AudioClip clip = constant(0.5f, 400, kRate);
+  const VoiceId once = mixer.play(&clip, 1.f, 2.f);
+  const VoiceId looped = mixer.play(&clip, 1.f, 1.f, true);
+  const VoiceId stopped = mixer.play(&clip);
+  mixer.stop(stopped);
+  mixer.advance(199);
+  EXPECT_TRUE(mixer.isPlaying(once));
+  mixer.advance(1);
+  EXPECT_FALSE(mixer.isPlaying(once));
+  EXPECT_TRUE(mixer.isPlaying(looped));
+  EXPECT_NEAR(mixer.positionSeconds(looped), 200.0 / kRate, 1e-9);
+  EXPECT_EQ(mixer.playingCount(), 1u) << "the stopped voice has faded out and freed its slot";
+}
+
 TEST_F(AudioMixer, SlowPitchInterpolatesBetweenSamples) {
   const AudioClip clip = ramp(100);  // 0, 0.01, 0.02, ...
   mixer.play(&clip, 1.f, 0.5f);
