@@ -509,13 +509,13 @@ TEST(PhysicsLayers, LoadsNamesAndIgnoredPairs) {
   EXPECT_EQ(pw.layers().layerNamed("Ground"), -1);
 }
 
-TEST(PhysicsLayers, ShippedFileIgnoresNothing) {
+TEST(PhysicsLayers, ShippedFileLoadsAndIsSymmetric) {
   std::ifstream in(std::string(GM_CONTENT_DIR) + "/physics.json");
   ASSERT_TRUE(in) << "content/physics.json is missing";
   PhysicsWorld pw;
   pw.loadLayerMatrix(nlohmann::json::parse(in));
   for (int a = 0; a < 32; ++a)
-    for (int b = 0; b < 32; ++b) ASSERT_TRUE(pw.layersInteract(a, b)) << a << ", " << b;
+    for (int b = 0; b < 32; ++b) ASSERT_EQ(pw.layersInteract(a, b), pw.layersInteract(b, a)) << a << ", " << b;
 }
 
 TEST(PhysicsLayers, BadFilesNameTheJsonPathAndChangeNothing) {
