@@ -42,6 +42,15 @@ class Early : public Recorder {
   GM_COMPONENT(Early)
 };
 
+class GuiProbe : public Component {
+  GM_COMPONENT(GuiProbe)
+ public:
+  std::vector<GuiEventType> seen;
+  std::vector<bool> pauses;
+  void onGUI() override { seen.push_back(world().currentGuiEvent().type); }
+  void onApplicationPause(bool p) override { pauses.push_back(p); }
+};
+
 class Thrower : public Component {
   GM_COMPONENT(Thrower)
  public:
@@ -232,6 +241,31 @@ TEST_F(WorldTest, ExceptionInOneComponentDoesNotStopTheOthers) {
   frames(3);
   EXPECT_EQ(good->updateCount, 3);
   EXPECT_TRUE(Log::contains("exception in Bad (Thrower) during Update: boom"));
+}
+
+TEST_F(WorldTest, GuiPassesLayoutEachEventAndRepaint) {
+  auto* g = world.createObject("G")->addComponent<GuiProbe>();
+  frames(1);
+  EXPECT_EQ(g->seen, (std::vector<GuiEventType>{GuiEventType::Layout, GuiEventType::Repaint}));
+  g->seen.clear();
+  world.queueGuiEvent({GuiEventType::MouseDown, {10, 20}, {}});
+  world.queueGuiEvent({GuiEventType::MouseUp, {10, 20}, {}});
+  frames(1);
+  EXPECT_EQ(g->seen, (std::vector<GuiEventType>{GuiEventType::Layout, GuiEventType::MouseDown, GuiEventType::Layout,
+                                                GuiEventType::MouseUp, GuiEventType::Layout, GuiEventType::Repaint}));
+}
+
+TEST_F(WorldTest, ApplicationPauseReachesActiveEnabledComponents) {
+  auto* on = world.createObject("On")->addComponent<GuiProbe>();
+  auto* off = world.createObject("Off")->addComponent<GuiProbe>();
+  off->setEnabled(false);
+  auto* hidden = world.createObject("Hidden")->addComponent<GuiProbe>();
+  hidden->gameObject().setActive(false);
+  world.applicationPause(true);
+  world.applicationPause(false);
+  EXPECT_EQ(on->pauses, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(off->pauses.empty());
+  EXPECT_TRUE(hidden->pauses.empty());
 }
 
 TEST_F(WorldTest, PathLookupAndHierarchy) {
