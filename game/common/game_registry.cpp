@@ -23,6 +23,12 @@ void installExecutionOrder() {
   ExecutionOrder::set("CheckPointsMainCS", -90);
   ExecutionOrder::set("PatchesRandomizerCS", -80);
   ExecutionOrder::set("ElementsGeneratorCS", -70);
+  // The swipe detector classifies the drag before the player controller
+  // reads it, so a swipe acts in the frame it is recognised.
+  ExecutionOrder::set("SwipeControlsCS", -60);
+  // The 3D-text menu controller finds its text meshes before the missions and
+  // achievements controllers hand it their texts on their first frame.
+  ExecutionOrder::set("MenuScriptCS", -60);
   // Engine players that move bones run after the scripts that choose clips.
   ExecutionOrder::set("Animation", 1000);
   ExecutionOrder::set("Animator", 1000);

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/anim/animation.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -114,7 +115,6 @@ class TrackView {
     frame_ = f;
     obstacles_.clear();
     pickups_.clear();
-    groundCache_.fill(kUnknown);
     physics_ = w.physics();
     if (!gen) return;
     for (size_t k = 0; k < gen->elements.size(); ++k) {
@@ -135,37 +135,28 @@ class TrackView {
   // Pickups still lying on the track, as (along, lateral).
   const std::vector<Vec2>& pickups() const { return pickups_; }
 
-  // Whether there is ground under the point `along` ahead at `lateral`.
+  // Whether there is ground under the point `along` ahead at `lateral` (the
+  // nearest lane). Samples are cast once per 5 units of track and lane, in
+  // world cells, and kept while the player is near them.
   bool groundAt(float along, float lateral) {
-    int slot = int(std::floor(along / kGroundSpacing)) + kGroundBack;
-    int lane = std::clamp(int(std::lround(-lateral / kLaneWidth)) + 1, 0, 2);
-    if (slot < 0 || slot >= kGroundSlots) return true;
-    int8_t& cached = groundCache_[size_t(lane * kGroundSlots + slot)];
-    if (cached == kUnknown) {
-      float a = (float(slot - kGroundBack) + 0.5f) * kGroundSpacing;
-      float l = float(lane - 1) * -kLaneWidth;
-      Vec2 xz = frame_.mid + frame_.dir * (a + alongOfMid()) + frame_.normal * l;
-      Vec3 p{xz.x, frame_.origin.y, xz.y};
-      RaycastHit hit;
-      cached = physics_ && physics_->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask,
-                                              hit, SensorHits::Ignore)
-                   ? 1
-                   : 0;
-    }
-    return cached == 1;
+    const int lane = std::clamp(int(std::lround(-lateral / kLaneWidth)), -1, 1);
+    const float a = (std::floor(along / kGroundSpacing) + 0.5f) * kGroundSpacing;
+    Vec2 xz = Vec2{frame_.origin.x, frame_.origin.z} + frame_.dir * a +
+              frame_.normal * (float(lane) * -kLaneWidth - frame_.lateral);
+    const int64_t cx = int64_t(std::floor(xz.x / kGroundSpacing)), cz = int64_t(std::floor(xz.y / kGroundSpacing));
+    const uint64_t key = (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cz));
+    if (auto it = ground_.find(key); it != ground_.end()) return it->second;
+    Vec3 p{xz.x, frame_.origin.y, xz.y};
+    RaycastHit hit;
+    bool g = !physics_ || physics_->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask, hit,
+                                             SensorHits::Ignore);
+    if (ground_.size() > 4096) ground_.clear();  // the track behind is never asked for again
+    ground_.emplace(key, g);
+    return g;
   }
 
  private:
-  static constexpr int8_t kUnknown = -1;
   static constexpr float kGroundSpacing = 5.f;
-  static constexpr int kGroundBack = 2;
-  static constexpr int kGroundSlots = 56;
-
-  // The mid point is abreast of the player: its own along offset is ~0.
-  float alongOfMid() const {
-    Vec2 rel = frame_.mid - Vec2{frame_.origin.x, frame_.origin.z};
-    return -(rel.x * frame_.dir.x + rel.y * frame_.dir.y);
-  }
 
   void toFrame(const Aabb& b, TrackBox& out) const {
     out = {1e9f, -1e9f, 1e9f, -1e9f, b.min.y - frame_.groundY, b.max.y - frame_.groundY};
@@ -212,7 +203,7 @@ class TrackView {
   PhysicsWorld* physics_ = nullptr;
   std::vector<TrackBox> obstacles_;
   std::vector<Vec2> pickups_;
-  std::array<int8_t, 3 * kGroundSlots> groundCache_{};
+  std::unordered_map<uint64_t, bool> ground_;
   std::unordered_map<Transform*, std::vector<Collider*>> colliders_;
 };
 
@@ -227,28 +218,41 @@ struct PlayerState {
   float height = 0.6f;  // character y above the ground under it
   float upward = 0;
   bool inAir = false, ducking = false;
+  float duckLeft = 0;  // seconds of the duck under way
+};
+
+// A plan: a first action now and, optionally, a second one `delay` steps later.
+struct Plan {
+  Action first = Action::None;
+  Action second = Action::None;
+  int delay = 0;
 };
 
 // Follows the controller's own rules for one plan: the lane motion, the jump
 // arc and the duck's smaller sensors, and checks both sensors against every
 // obstacle box and the ground against pits. Returns the first step that
 // would hit something, or kHorizonSteps when the plan is clear.
-int simulate(const PlayerState& start, Action action, TrackView& view) {
+int simulate(const PlayerState& start, Plan plan, TrackView& view) {
   PlayerState s = start;
   float along = 0;
   float targetLateral = float(s.lane) * -kLaneWidth;
-  float duckLeft = s.ducking ? 0.3f : 0.f;  // a duck under way: assume some of it is left
-  if (action == Action::Left && s.lane > -1) targetLateral = float(s.lane - 1) * -kLaneWidth;
-  if (action == Action::Right && s.lane < 1) targetLateral = float(s.lane + 1) * -kLaneWidth;
-  if (action == Action::Jump && !s.inAir) {
-    s.inAir = true;
-    s.upward = 185;
-    s.ducking = false;
-    duckLeft = 0;
-  }
-  if (action == Action::Duck && !s.inAir) duckLeft = 0.9f / 1.4f;
+  float duckLeft = s.ducking ? s.duckLeft : 0.f;
+  int lane = s.lane;
+  auto apply = [&](Action action) {
+    if (action == Action::Left && lane > -1) targetLateral = float(--lane) * -kLaneWidth;
+    if (action == Action::Right && lane < 1) targetLateral = float(++lane) * -kLaneWidth;
+    if (action == Action::Jump && !s.inAir) {
+      s.inAir = true;
+      s.upward = 185;
+      s.ducking = false;
+      duckLeft = 0;
+    }
+    if (action == Action::Duck && !s.inAir && duckLeft <= 0) duckLeft = 0.9f / 1.4f;
+  };
+  apply(plan.first);
   const float jumpSpeed = s.speed * 1.08f;
   for (int i = 1; i <= kHorizonSteps; ++i) {
+    if (i == plan.delay) apply(plan.second);
     along += (s.inAir && s.upward != 0 ? jumpSpeed : s.speed) * kStep;
     float d = targetLateral - s.lateral;
     float move = 80.f * kStep;
@@ -271,9 +275,9 @@ int simulate(const PlayerState& start, Action action, TrackView& view) {
     const float sy0 = s.height + (ducked ? 2.5f : 0.f), sy1 = s.height + (ducked ? 7.5f : 10.f);
     const float sideHalfA = ducked ? 2.f : 4.f, sideHalfL = ducked ? 2.25f : 4.5f;
     const float frontHalfA = ducked ? 1.5f : 3.f, frontHalfL = ducked ? 1.25f : 2.5f;
-    const float margin = 1.0f;
+    const float margin = 1.0f, marginY = 0.3f;
     for (const TrackBox& b : view.obstacles()) {
-      if (b.y1 < sy0 - margin || b.y0 > sy1 + margin) continue;
+      if (b.y1 < sy0 - marginY || b.y0 > sy1 + marginY) continue;
       auto hits = [&](float ca, float ha, float hl) {
         return b.a0 - margin <= along + ca + ha && b.a1 + margin >= along + ca - ha && b.l0 - margin <= s.lateral + hl &&
                b.l1 + margin >= s.lateral - hl;
@@ -292,7 +296,7 @@ float pickupScore(const TrackView& view, int lane) {
 }
 
 Action choose(const PlayerState& s, TrackView& view) {
-  const int runOn = simulate(s, Action::None, view);
+  const int runOn = simulate(s, {}, view);
   if (s.inAir) return Action::None;  // nothing more to decide until landing
   // Clear for the whole horizon: steer towards pickups when that is clear too.
   if (runOn >= kHorizonSteps) {
@@ -300,21 +304,32 @@ Action choose(const PlayerState& s, TrackView& view) {
     for (Action a : {Action::Left, Action::Right}) {
       int lane = s.lane + (a == Action::Left ? -1 : 1);
       if (lane < -1 || lane > 1 || std::fabs(s.lateral - float(s.lane) * -kLaneWidth) > 0.5f) continue;
-      if (pickupScore(view, lane) > here + 1 && simulate(s, a, view) >= kHorizonSteps) return a;
+      if (pickupScore(view, lane) > here + 1 && simulate(s, {a}, view) >= kHorizonSteps) return a;
     }
     return Action::None;
   }
-  // Something is ahead: the plan that stays clear longest, preferring lanes.
+  // Something is ahead: the plan that stays clear longest, lanes first; a
+  // lane change may be followed by a jump or a duck in the new lane.
   Action best = Action::None;
   int bestSteps = runOn;
-  for (Action a : {Action::Left, Action::Right, Action::Jump, Action::Duck}) {
-    if ((a == Action::Left && s.lane == -1) || (a == Action::Right && s.lane == 1)) continue;
-    int steps = simulate(s, a, view);
+  auto consider = [&](Plan p) {
+    int steps = simulate(s, p, view);
     if (steps > bestSteps) {
-      best = a;
+      best = p.first;
       bestSteps = steps;
     }
+  };
+  for (Action a : {Action::Left, Action::Right}) {
+    if ((a == Action::Left && s.lane == -1) || (a == Action::Right && s.lane == 1)) continue;
+    consider({a});
+    for (int delay : {8, 14, 20, 26, 32})
+      for (Action then : {Action::Jump, Action::Duck}) {
+        if (bestSteps >= kHorizonSteps) break;
+        consider({a, then, delay});
+      }
   }
+  consider({Action::Jump});
+  consider({Action::Duck});
   // A jump or duck taken too early lands in the obstacle: wait while
   // running on is still clear for a few steps and no plan is clear now.
   if (bestSteps < kHorizonSteps && runOn > 6) return Action::None;
@@ -428,6 +443,10 @@ class Driver {
     s.height = s.inAir ? ctrl_->transform().position().y - f.groundY : 0.6f;
     s.upward = ctrl_->bInAir ? ctrl_->fCurrentUpwardVelocity : (ctrl_->bJumpFlag ? 185.f : 0.f);
     s.ducking = ctrl_->bInDuck;
+    s.duckLeft = 0.3f;
+    if (ctrl_->aPlayer)
+      if (AnimationState* slide = ctrl_->aPlayer->findState("slide"); slide && slide->speed > 0)
+        s.duckLeft = std::max(0.f, (slide->length() - slide->time) / slide->speed);
     Action a = choose(s, view_);
     if (a == Action::Duck && s.ducking) a = Action::None;
     nextKey_ = keyFor(a);

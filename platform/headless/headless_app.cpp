@@ -148,7 +148,7 @@ int runHeadless(const Args& a) {
   if (a.wav) rt->audio().setRecording(true);
   World& w = rt->world();
   if (a.seed) w.random().setFixedSeed(*a.seed);
-  if (a.autoplay) {
+  if (a.autoplay || a.demo) {
     AutoplayOptions ao;
     ao.seconds = a.seconds;
     ao.seed = a.seed.value_or(1);

@@ -49,7 +49,7 @@ std::shared_ptr<ClipLibrary> sharedClipLibrary(const fs::path& file, int sampleR
 std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
   static std::map<std::string, std::shared_ptr<Runtime::LoadedContent>> cache;
   std::error_code ec;
-  fs::file_time_type newest{};
+  auto newest = fs::file_time_type::min();
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     newest = std::max(newest, it->last_write_time(ec));
   std::string key = dir.string() + "@" + std::to_string(newest.time_since_epoch().count());

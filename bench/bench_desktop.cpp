@@ -1,0 +1,183 @@
+// Desktop front end figures, each against a bare SDL2 + GL baseline measured in
+// the same run (absolute times on software GL say little, ratios do):
+//   - start-up to the first presented frame: the game (window, renderer,
+//     content, scene, first frame) over an empty SDL2 window's first frame
+//   - frame time at 540 x 960: a running game scene and the renderer's fixture
+//     scene over an empty clear-and-present frame
+//   - peak memory (getrusage)
+// Runs on a private Xvfb display (Mesa llvmpipe), like the picture tests.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/ui/camera.h"
+#include "platform/desktop/sdl_window.h"
+#include "platform/headless/runtime.h"
+#include "render/gl_api.h"
+#include "render/renderer.h"
+#include "tests/desktop/xvfb_display.h"
+
+namespace {
+
+using namespace gm;
+
+constexpr int kWidth = 540, kHeight = 960;
+constexpr int kStartRuns = 5, kWarmFrames = 90, kFrames = 300;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+WindowOptions benchWindow() {
+  WindowOptions o;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.vsync = false;  // measure the work, not the display
+  return o;
+}
+
+// What the user waits for: the frame is on screen when the GL has finished it.
+void present(DesktopWindow& w) {
+  w.swap();
+  gl::glFinish();
+}
+
+double emptyWindowStartup() {
+  double t0 = now();
+  DesktopWindow w(benchWindow());
+  gl::glClearColor(0, 0, 0, 1);
+  gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  present(w);
+  return now() - t0;
+}
+
+struct Game {
+  std::unique_ptr<DesktopWindow> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<Runtime> runtime;
+
+  Game(const std::string& content, int scene, bool tapToPlay) {
+    window = std::make_unique<DesktopWindow>(benchWindow());
+    renderer = std::make_unique<Renderer>();
+    RuntimeOptions o;
+    if (!content.empty()) o.contentDir = content;
+    runtime = std::make_unique<Runtime>(o);  // the store in memory, no files
+    World& w = runtime->world();
+    w.setRenderHook([this, &w] { renderer->drawWorld(w, kWidth, kHeight); });
+    runtime->feedInput = [](Input& in) { in.setScreen(kWidth, kHeight); };
+    runtime->start(scene);
+    if (tapToPlay) tapPlayButton();
+  }
+  // Taps the menu's play button wherever the content has put it.
+  void tapPlayButton() {
+    for (int i = 0; i < 30; ++i) frame();
+    World& w = runtime->world();
+    GameObject* button = w.find("MenuGroup/MainMenu/Buttons/Button_TapToPlay");
+    GameObject* hud = w.find("HUDMainGroup/HUDCamera");
+    if (!button || !hud || !hud->getComponent<Camera>()) {
+      std::printf("bench_desktop: no play button found; the game scene is measured at its menu\n");
+      return;
+    }
+    Vec3 p = hud->getComponent<Camera>()->worldToScreenPoint(button->transform().position());
+    runtime->inputScript().tap(runtime->framesRun(), {p.x, p.y});
+  }
+  ~Game() {
+    runtime->world().setRenderHook(nullptr);
+    runtime.reset();
+    renderer.reset();
+  }
+  void frame() {
+    runtime->frame(1.0 / 60);
+    renderer->drawOverlays(kWidth, kHeight);
+    present(*window);
+    renderer->endFrame();
+  }
+};
+
+double gameStartup() {
+  double t0 = now();
+  Game g({}, 1, false);
+  g.frame();
+  return now() - t0;
+}
+
+double emptyFrames(DesktopWindow& w) {
+  double t0 = now();
+  for (int i = 0; i < kFrames; ++i) {
+    gl::glClearColor(0.2f, 0.3f, 0.4f, 1);
+    gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    present(w);
+  }
+  return (now() - t0) / kFrames;
+}
+
+struct SceneFrames {
+  double seconds;
+  RenderStats stats;
+};
+
+SceneFrames gameFrames(const std::string& content, int scene, bool tapToPlay) {
+  Game g(content, scene, tapToPlay);
+  for (int i = 0; i < kWarmFrames; ++i) g.frame();
+  double t0 = now();
+  for (int i = 0; i < kFrames; ++i) g.frame();
+  return {(now() - t0) / kFrames, g.renderer->stats()};
+}
+
+long peakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main() {
+  auto& display = gm::testing::XvfbDisplay::shared();
+  if (!display.available()) {
+    std::printf("bench_desktop: skipped: %s\n", display.why().c_str());
+    return 0;
+  }
+  display.useInThisProcess();
+  Log::setEcho(false);
+
+  std::vector<double> emptyStart, gameStart;
+  for (int i = 0; i < kStartRuns; ++i) {
+    emptyStart.push_back(emptyWindowStartup());
+    gameStart.push_back(gameStartup());
+  }
+  double empty = 0;
+  std::string gl;
+  {
+    DesktopWindow w(benchWindow());
+    gl = w.glDescription();
+    emptyFrames(w);  // warm
+    empty = emptyFrames(w);
+  }
+  long emptyPeak = peakKilobytes();
+  SceneFrames run = gameFrames({}, 1, true);
+  SceneFrames fixture = gameFrames(std::string(GM_SOURCE_DIR) + "/tests/desktop/fixtures/scene", 0, false);
+
+  std::printf("bench_desktop: %d x %d, %s\n", kWidth, kHeight, gl.c_str());
+  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   game %7.1f ms   ratio %5.2f  (median of %d)\n",
+              median(emptyStart) * 1e3, median(gameStart) * 1e3, median(gameStart) / median(emptyStart), kStartRuns);
+  std::printf("  frame time                empty frame       %7.2f ms\n", empty * 1e3);
+  std::printf("                            game run          %7.2f ms   ratio %5.2f  (%d draw calls, %zu meshes)\n",
+              run.seconds * 1e3, run.seconds / empty, run.stats.drawCalls, run.stats.meshesResident);
+  std::printf("                            fixture scene     %7.2f ms   ratio %5.2f  (%d draw calls)\n",
+              fixture.seconds * 1e3, fixture.seconds / empty, fixture.stats.drawCalls);
+  std::printf("  peak memory               after empty window %6.1f MB   after the game %6.1f MB\n",
+              double(emptyPeak) / 1024, double(peakKilobytes()) / 1024);
+  return 0;
+}

@@ -1,0 +1,117 @@
+// The running game scene: the cost of one fixed step of a run in progress
+// and the heap allocations a step makes, and the headless simulation speed
+// of a whole autoplay run in game seconds per wall second.
+//
+// The step benchmark plays a ghost run (both collision sensors off, so the
+// character runs through obstacles and the run goes on); the step's work is
+// otherwise the full game's: path, patches, elements, pickups, enemy,
+// camera, sound, HUD and physics contacts. A run that falls into a pit is
+// restarted outside the timing.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
+#include "game/run/player_sensors.h"
+#include "platform/headless/autoplay.h"
+#include "platform/headless/runtime.h"
+#include "tests/support/alloc_counter_impl.h"
+
+namespace {
+
+struct RunningScene {
+  std::unique_ptr<gm::Runtime> rt;
+  gm::InGameScriptCS* game = nullptr;
+
+  RunningScene() { restart(); }
+  void restart() {
+    gm::RuntimeOptions o;
+    o.renderAudio = false;
+    rt = std::make_unique<gm::Runtime>(o);
+    rt->world().random().setFixedSeed(11);
+    rt->start(1);
+    for (int i = 0; i < 3; ++i) rt->frame(1.0 / 60);
+    game = rt->world().findComponent<gm::InGameScriptCS>("Player");
+    rt->world().findComponent<gm::PlayerFrontColliderScriptCS>("PlayerFrontCollider")->deactivateCollider();
+    rt->world().findComponent<gm::PlayerSidesColliderScriptCS>("PlayerSidesCollider")->deactivateCollider();
+    game->launchGame();
+    for (int i = 0; i < 300; ++i) step();  // warm: pools, caches and capacities settle
+  }
+  void step() { rt->world().frame(0.02); }  // exactly one fixed step
+  bool ended() const { return game->isEnergyZero() || game->isGamePaused(); }
+};
+
+void BM_FixedStepOfARun(benchmark::State& state) {
+  RunningScene scene;
+  size_t allocations = 0, stepsWithAllocations = 0, steps = 0;
+  for (auto _ : state) {
+    if (scene.ended()) {
+      state.PauseTiming();
+      scene.restart();
+      state.ResumeTiming();
+    }
+    gm::testing::AllocationCounter::arm();
+    scene.step();
+    size_t n = gm::testing::AllocationCounter::disarm();
+    allocations += n;
+    stepsWithAllocations += n > 0;
+    ++steps;
+  }
+  state.counters["allocs_per_step"] = double(allocations) / double(steps);
+  state.counters["steps_with_allocs"] = double(stepsWithAllocations) / double(steps);
+}
+BENCHMARK(BM_FixedStepOfARun)->Unit(benchmark::kNanosecond);
+
+// Points standard output at /dev/null until restored.
+struct SilencedStdout {
+  int saved = -1;
+  SilencedStdout() {
+    std::fflush(stdout);
+    saved = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      close(null);
+    }
+  }
+  void restore() {
+    if (saved < 0) return;
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    saved = -1;
+  }
+  ~SilencedStdout() { restore(); }
+};
+
+void BM_AutoplayRun120s(benchmark::State& state) {
+  double gameSeconds = 0, wallSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    gm::Runtime rt(gm::RuntimeOptions{});
+    gm::AutoplayOptions o;
+    o.seconds = 120;
+    o.seed = uint32_t(state.iterations() + 1);
+    SilencedStdout quiet;  // the summary line is not the benchmark's output
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    gm::runAutoplay(rt, o);
+    auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    quiet.restore();
+    gameSeconds += rt.world().time().timeAsDouble();
+    wallSeconds += std::chrono::duration<double>(t1 - t0).count();
+    state.ResumeTiming();
+  }
+  state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+}
+BENCHMARK(BM_AutoplayRun120s)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,659 @@
+// The player controller: set-up, the motion of every physics step, the
+// actions in both animation modes, and the per-frame input.
+#include "game/run/controller_script.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/camera.h"
+#include "game/run/camera_controller.h"
+#include "game/run/enemy_controller.h"
+#include "game/run/in_game_script.h"
+#include "game/run/player_sensors.h"
+#include "game/run/sound_manager.h"
+#include "game/run/swipe_controls.h"
+#include "game/track/check_points_main.h"
+#include "game/track/global_achievement_controller.h"
+#include "game/track/missions_controller.h"
+#include "game/track/patches_randomizer.h"
+#include "game/track/pits_main_controller.h"
+#include "game/ui/menu_script.h"
+
+namespace gm {
+
+namespace {
+
+constexpr const char* kClipMesh = "PlayerRotation/PlayerMesh/Prisoner";
+constexpr const char* kAnimatorMesh = "PlayerRotation/PlayerMesh/Prisoner(MecAnim)";
+constexpr const char* kDuckEndTransition = "Base.Slide -> Base.Run";
+
+void missing(const Component& c, const std::string& what) {
+  Log::error(std::string(c.typeName()) + " on \"" + c.gameObject().path() + "\": " + what);
+}
+
+// The rotation that turns the up axis onto `normal` (identity for a zero normal).
+Quat upTo(Vec3 normal) {
+  Vec3 n = normal.normalized();
+  if (n.sqrMagnitude() < 0.5f) return Quat{};
+  Vec3 up{0, 1, 0};
+  float d = dot(up, n);
+  if (d > 0.99999f) return Quat{};
+  if (d < -0.99999f) return Quat::axisAngle({1, 0, 0}, 180);
+  return Quat::axisAngle(cross(up, n).normalized(), radToDeg(std::acos(d)));
+}
+
+}  // namespace
+
+// --- set-up -------------------------------------------------------------------
+
+void ControllerScriptCS::start() {
+  World& w = world();
+  hPatchesRandomizerCS = gameObject().getComponent<PatchesRandomizerCS>();
+  hMissionsControllerCS = gameObject().getComponent<MissionsControllerCS>();
+  hGlobalAchievementControllerCS = gameObject().getComponent<GlobalAchievementControllerCS>();
+  hPlayerSidesColliderScriptCS = w.findComponent<PlayerSidesColliderScriptCS>("PlayerSidesCollider");
+  hPlayerFrontColliderScriptCS = w.findComponent<PlayerFrontColliderScriptCS>("PlayerFrontCollider");
+  hSoundManagerCS = w.findComponent<SoundManagerCS>("SoundManager");
+  hInGameScriptCS = gameObject().getComponent<InGameScriptCS>();
+  hPitsMainControllerCS = gameObject().getComponent<PitsMainControllerCS>();
+  hCheckPointsMainCS = gameObject().getComponent<CheckPointsMainCS>();
+  hEnemyControllerCS = w.findComponent<EnemyControllerCS>("Enemy");
+  hCameraControllerCS = w.findComponent<CameraControllerCS>("Main Camera");
+  swipeLogic = gameObject().getComponent<SwipeControlsCS>();
+  if (!hInGameScriptCS) missing(*this, "no InGameScriptCS on the same object; the run cannot start");
+  if (!swipeLogic) missing(*this, "no SwipeControlsCS on the same object; swipes are ignored");
+  if (!hCheckPointsMainCS) missing(*this, "no CheckPointsMainCS on the same object; the player cannot move");
+
+  if (hInGameScriptCS && hInGameScriptCS->isCustomMenuEnabled()) {
+    hMenuScriptCS = w.findComponent<MenuScriptCS>("MenuGroup");
+    GameObject* hudCamera = w.find("HUDMainGroup/HUDCamera");
+    if (!hudCamera) hudCamera = w.find("HUDCamera");
+    HUDCamera = hudCamera ? hudCamera->getComponent<Camera>() : nullptr;
+    if (GameObject* g = w.find("HUDMainGroup/HUDGroup")) tHUDGroup = &g->transform();
+    if (GameObject* p = w.find("HUDMainGroup/HUDGroup/HUDPause")) tPauseButton = &p->transform();
+  }
+
+  tPlayer = &transform();
+  tPlayerRotation = transform().find("PlayerRotation");
+  if (!tPlayerRotation) missing(*this, "no child \"PlayerRotation\"");
+
+  if (Transform* clipMesh = transform().find(kClipMesh)) {
+    mecanimEnabled = false;
+    aPlayer = clipMesh->gameObject().getComponent<Animation>();
+    if (!aPlayer) missing(*this, std::string("\"") + kClipMesh + "\" has no Animation component");
+    idleRunning_ = true;
+  } else if (Transform* animMesh = transform().find(kAnimatorMesh)) {
+    mecanimEnabled = true;
+    aPlayerMecAnim = animMesh->gameObject().getComponent<Animator>();
+    if (!aPlayerMecAnim) missing(*this, std::string("\"") + kAnimatorMesh + "\" has no Animator component");
+    v3DefaultPlayerAnimPosition = animMesh->localPosition();
+    v3DefaultPlayerAnimRotation = animMesh->localEulerAngles();
+  } else {
+    missing(*this, std::string("neither \"") + kClipMesh + "\" nor \"" + kAnimatorMesh + "\" exists; the character is not animated");
+  }
+
+  tBlobShadowPlane = transform().find("BlobShadowPlane");
+  if (hPlayerSidesColliderScriptCS) tPlayerSidesCollider = &hPlayerSidesColliderScriptCS->transform();
+  else if (GameObject* o = w.find("PlayerSidesCollider")) tPlayerSidesCollider = &o->transform();
+  if (hPlayerFrontColliderScriptCS) tFrontCollider = &hPlayerFrontColliderScriptCS->transform();
+  else if (GameObject* o = w.find("PlayerFrontCollider")) tFrontCollider = &o->transform();
+  if (tFrontCollider) v3BNCDefaultScale = tFrontCollider->localScale();
+  if (tPlayerSidesCollider) v3BFCDefaultScale = tPlayerSidesCollider->localScale();
+
+  bInAir = bJumpFlag = bInJump = bDirectionQueueFlag = false;
+  fCurrentUpwardVelocity = fCurrentHeight = 0;
+  directionQueue = SwipeDirection::Null;
+  iLanePosition = 0;
+  fPitFallLerpValue = fPitFallForwardSpeed = fPitPositionX = fDeathAnimStartTime = 0;
+  fCurrentDistance = fCurrentMileage = 0;
+  fCurrentDistanceOnPath = 50;
+  fCurrentWalkSpeed = fStartingWalkSpeed;
+  tCurrentAngle = 0;
+
+  if (KeyValueStore* store = w.store()) {
+    if (store->hasKey("ControlsType")) swipeControlsEnabled = store->getInt("ControlsType") == 1;
+    else store->setInt("ControlsType", swipeControlsEnabled ? 1 : 0);
+  }
+
+  if (hSoundManagerCS) hSoundManagerCS->stopSound(CharacterSounds::Footsteps);
+}
+
+// --- motion (physics step) ------------------------------------------------------
+
+bool ControllerScriptCS::isFallingInPit() const {
+  if (hPitsMainControllerCS) return hPitsMainControllerCS->isFallingInPit();
+  return false;
+}
+
+void ControllerScriptCS::fixedUpdate() {
+  if (mecanimEnabled && aPlayerMecAnim) {
+    // Cancels any displacement the animations gave the mesh.
+    Transform& mesh = aPlayerMecAnim->transform();
+    mesh.setLocalPosition(v3DefaultPlayerAnimPosition);
+    mesh.setLocalEulerAngles(v3DefaultPlayerAnimRotation);
+  }
+  if (idleRunning_) idleSequenceStep();
+  if (!hInGameScriptCS || hInGameScriptCS->isGamePaused()) return;
+
+  const float dt = world().time().fixedDeltaTime();
+  forwardSpeedStep(dt);
+  transformStep(dt);
+  setShadow();
+  landingAndJumpAnimation();
+  takeOff();
+  if (fCurrentWalkSpeed < fEndingWalkSpeed) fCurrentWalkSpeed += fCurrentWalkAccleration * dt;
+  if (!mecanimEnabled) setRunClipSpeed();
+}
+
+void ControllerScriptCS::forwardSpeedStep(float dt) {
+  if (isFallingInPit()) {
+    if (tPlayer->position().x > fPitPositionX) fCurrentForwardSpeed = 0;
+    else fCurrentForwardSpeed = Lerp(fPitFallForwardSpeed, 0.01f, (world().time().time() - fPitFallLerpValue) * 3.5f);
+    return;
+  }
+  if (hInGameScriptCS->isEnergyZero()) {
+    fCurrentForwardSpeed = 0;
+    return;
+  }
+  fForwardAccleration = bInAir ? 1.f : 2.f;
+  fJumpForwardFactor = 1 + 50 / fCurrentWalkSpeed;
+  float target = fCurrentWalkSpeed * dt;
+  if (bInJump) target *= fJumpForwardFactor;
+  fCurrentForwardSpeed = Lerp(fCurrentForwardSpeed, target, dt * fForwardAccleration);
+}
+
+void ControllerScriptCS::transformStep(float dt) {
+  const float lateral = getLeftRightInput();
+  const int s = int(lateral);  // toward zero
+
+  if (hCheckPointsMainCS) {
+    fCurrentDistanceOnPath = hCheckPointsMainCS->SetNextMidPointandRotation(fCurrentDistanceOnPath, fCurrentForwardSpeed);
+  }
+  float covered = 0;
+  if (hPatchesRandomizerCS) covered = hPatchesRandomizerCS->getCoveredDistance();
+  fCurrentDistance = fCurrentDistanceOnPath + covered;
+  fCurrentMileage = fCurrentDistance / 12;
+
+  if (hCheckPointsMainCS) {
+    tCurrentAngle = hCheckPointsMainCS->CurrentAngle;
+    CurrentDirection = hCheckPointsMainCS->CurrentDir;
+  }
+  if (tPlayerRotation) {
+    Vec3 e = tPlayerRotation->localEulerAngles();
+    tPlayerRotation->setLocalEulerAngles({e.x, -tCurrentAngle, e.z});
+  }
+
+  Vec3 p = calculateHorizontalPosition(s);
+  PhysicsWorld* physics = world().physics();
+  bool hit = physics && physics->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, kGroundMask, hitInfo, SensorHits::Ignore);
+  if (!hit) hitInfo = RaycastHit{};
+  if (hit && !isFallingInPit()) {
+    fContactPointY = hitInfo.point.y;
+  } else {
+    fContactPointY = -10000;
+    if (!bInAir) {
+      if (!bInJump && reConfirmPitFalling(p, float(s))) {
+        if (hPitsMainControllerCS) hPitsMainControllerCS->setPitValues();
+      }
+      bInAir = true;
+      fCurrentUpwardVelocity = 0;
+      fCurrentHeight = tPlayer->position().y;
+    }
+  }
+
+  float y;
+  if (bInAir) {
+    if (bDiveFlag) setCurrentDiveHeight(dt);
+    else setCurrentJumpHeight(dt);
+    y = fCurrentHeight;
+  } else {
+    y = fContactPointY + 0.6f;
+  }
+  tPlayer->setPosition({p.x, y, p.z});
+}
+
+Vec2 ControllerScriptCS::rotateAlongZAxis(Vec2 v, float angletoRotate) {
+  float a = degToRad(angletoRotate);
+  float c = std::cos(a), s = std::sin(a);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+Vec3 ControllerScriptCS::calculateHorizontalPosition(int iStrafeDirection) {
+  const float dt = world().time().fixedDeltaTime();
+  Vec2 n = rotateAlongZAxis({CurrentDirection.x, CurrentDirection.z}, 90);
+  float len = n.magnitude();
+  n = len > 1e-12f ? n / len : Vec2{};
+
+  if (swipeControlsEnabled) {
+    const float step = fSpeedMultiplier * dt;
+    if (iStrafeDirection == -1) {
+      if (fCurrentStrafePosition > -1) {
+        fCurrentStrafePosition -= step;
+        if (fCurrentStrafePosition <= -1) {
+          fCurrentStrafePosition = -1;
+          switchStrafeToSprint();
+        }
+      }
+    } else if (iStrafeDirection == 0) {
+      if (fCurrentStrafePosition < 0) {
+        fCurrentStrafePosition += step;
+        if (fCurrentStrafePosition >= 0) {
+          fCurrentStrafePosition = 0;
+          switchStrafeToSprint();
+        }
+      } else if (fCurrentStrafePosition > 0) {
+        fCurrentStrafePosition -= step;
+        if (fCurrentStrafePosition <= 0) {
+          fCurrentStrafePosition = 0;
+          switchStrafeToSprint();
+        }
+      }
+    } else if (iStrafeDirection == 1) {
+      if (fCurrentStrafePosition < 1) {
+        fCurrentStrafePosition += step;
+        if (fCurrentStrafePosition >= 1) {
+          fCurrentStrafePosition = 1;
+          switchStrafeToSprint();
+        }
+      }
+    }
+    fHorizontalDistance = fCurrentStrafePosition * -16;
+  } else {
+    fHorizontalDistance = Lerp(fHorizontalDistance, float(-iStrafeDirection) * 40, fCurrentForwardSpeed * 0.05f);
+  }
+  if (fHorizontalDistance < -20) fHorizontalDistance = -20;
+  if (fHorizontalDistance > 20) fHorizontalDistance = 20;
+
+  Vec2 mid{};
+  if (hCheckPointsMainCS) mid = hCheckPointsMainCS->Current_MidPoint;
+  Vec2 xz = mid + n * fHorizontalDistance;
+  float y = tPlayerRotation ? tPlayerRotation->position().y : tPlayer->position().y;
+  return {xz.x, y, xz.y};
+}
+
+bool ControllerScriptCS::reConfirmPitFalling(Vec3 p, float iStrafeDirection) {
+  const float d = iStrafeDirection >= 0 ? 5.f : -5.f;
+  PhysicsWorld* physics = world().physics();
+  bool hit = physics && physics->linecast(p + Vec3{1, 20, d}, p + Vec3{0, -100, d}, kGroundMask, hitInfo, SensorHits::Ignore);
+  if (!hit) hitInfo = RaycastHit{};
+  return !hit;
+}
+
+void ControllerScriptCS::setCurrentJumpHeight(float dt) {
+  fCurrentUpwardVelocity += -500 * dt;
+  if (fCurrentUpwardVelocity < -fJumpPush) fCurrentUpwardVelocity = -fJumpPush;
+  if (fCurrentUpwardVelocity > fJumpPush) fCurrentUpwardVelocity = fJumpPush;
+  fCurrentHeight += fCurrentUpwardVelocity * (dt / 1.4f);
+  if (fCurrentHeight < fContactPointY) {
+    fCurrentHeight = fContactPointY;
+    bInAir = false;
+    bInJump = false;
+    if (!bDiveFlag && !hInGameScriptCS->isEnergyZero()) {
+      if (mecanimEnabled) {
+        setAnimBool("JumpAnim", false);
+        setAnimBool("RunAnim", true);
+      } else if (aPlayer) {
+        aPlayer->crossFade("run", 0.1f);
+      }
+    }
+  }
+}
+
+void ControllerScriptCS::setCurrentDiveHeight(float dt) {
+  fCurrentUpwardVelocity += -2000 * dt;
+  if (fCurrentUpwardVelocity < -fJumpPush) fCurrentUpwardVelocity = -fJumpPush;
+  if (fCurrentUpwardVelocity > fJumpPush) fCurrentUpwardVelocity = fJumpPush;
+  if (isFallingInPit()) {
+    fCurrentHeight += -40 * dt;
+    if (hInGameScriptCS->isCustomMenuEnabled()) {
+      if (hMenuScriptCS) hMenuScriptCS->hideHUDElements();
+    }
+  } else {
+    fCurrentHeight += fCurrentUpwardVelocity * dt;
+  }
+  if (fCurrentHeight <= fContactPointY) {
+    fCurrentHeight = fContactPointY;
+    bInAir = false;
+    bInJump = false;
+    if (mecanimEnabled) setAnimBool("JumpAnim", false);
+    duckPlayer();
+    bDiveFlag = false;
+  }
+}
+
+void ControllerScriptCS::setShadow() {
+  if (!tBlobShadowPlane) return;
+  tBlobShadowPlane->setRotation(upTo(hitInfo.normal));
+  Vec3 sp = tBlobShadowPlane->position();
+  tBlobShadowPlane->setPosition({sp.x, fContactPointY + 0.7f, sp.z});
+  Vec3 se = tBlobShadowPlane->localEulerAngles();
+  float yaw = tPlayerRotation ? tPlayerRotation->localEulerAngles().y : 0.f;
+  Vec3 shadowAngles{se.x, yaw, se.z};
+  tBlobShadowPlane->setLocalEulerAngles(shadowAngles);
+
+  Vec3 pos = tPlayer->position();
+  if (tPlayerSidesCollider) {
+    tPlayerSidesCollider->setPosition(pos + Vec3{0, 5, 0});
+    tPlayerSidesCollider->setLocalEulerAngles(shadowAngles);
+  }
+  if (tFrontCollider) {
+    tFrontCollider->setPosition(pos + Vec3{7, 5, 0});
+    tFrontCollider->setLocalEulerAngles(shadowAngles);
+  }
+}
+
+void ControllerScriptCS::landingAndJumpAnimation() {
+  if (!bInAir && bExecuteLand) {
+    if (hSoundManagerCS) hSoundManagerCS->playSound(CharacterSounds::JumpLand);
+    bExecuteLand = false;
+    JumpAnimationFirstTime = true;
+  } else if (bInAir && JumpAnimationFirstTime && bInJump) {
+    if (mecanimEnabled) {
+      setAnimBool("JumpAnim", true);
+    } else if (aPlayer) {
+      aPlayer->rewind("jump");
+      aPlayer->crossFade("jump", 0.1f);
+    }
+    JumpAnimationFirstTime = false;
+    bInDuck = false;
+  }
+}
+
+void ControllerScriptCS::takeOff() {
+  if (!bJumpFlag) return;
+  bExecuteLand = bInJump = bInAir = true;
+  bJumpFlag = false;
+  if (mecanimEnabled) {
+    setAnimBool("RunAnim", false);
+    setAnimBool("DuckAnim", false);
+  }
+  fCurrentUpwardVelocity = fJumpPush;
+  fCurrentHeight = tPlayer->position().y;
+  if (hMissionsControllerCS) hMissionsControllerCS->incrementMissionCount(MissionsControllerCS::MissionTypes::Jump);
+  if (hGlobalAchievementControllerCS)
+    hGlobalAchievementControllerCS->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Jump);
+}
+
+void ControllerScriptCS::setRunClipSpeed() {
+  if (!aPlayer) return;
+  if (AnimationState* run = aPlayer->findState("run")) {
+    float s = (fCurrentWalkSpeed / fStartingWalkSpeed) / 1.1f;
+    run->speed = s < 0.8f ? 0.8f : (s > 1.2f ? 1.2f : s);
+  }
+}
+
+void ControllerScriptCS::setAnimBool(const char* name, bool value) {
+  if (aPlayerMecAnim) aPlayerMecAnim->setBool(name, value);
+}
+
+// --- actions --------------------------------------------------------------------
+
+void ControllerScriptCS::idleSequenceStep() {
+  if (!aPlayer) return;
+  if (!aPlayer->isPlaying("Idle_1") && !aPlayer->isPlaying("Idle_2")) {
+    aPlayer->play("Idle_1");
+    aPlayer->playQueued("Idle_2");
+  }
+}
+
+void ControllerScriptCS::launchGame() {
+  idleRunning_ = false;
+  if (hEnemyControllerCS) hEnemyControllerCS->launchEnemy();
+  if (!mecanimEnabled) {
+    togglePlayerAnimation(true);
+    setRunClipSpeed();
+    if (aPlayer) aPlayer->play("run");
+  } else {
+    setAnimBool("RunAnim", true);
+  }
+  if (hSoundManagerCS) hSoundManagerCS->playSound(CharacterSounds::Footsteps);
+}
+
+void ControllerScriptCS::togglePlayerAnimation(bool bValue) {
+  if (aPlayer) aPlayer->setEnabled(bValue);
+}
+
+void ControllerScriptCS::duckPlayer() {
+  bInDuck = true;
+  if (hSoundManagerCS) hSoundManagerCS->stopSound(CharacterSounds::Footsteps);
+  if (mecanimEnabled) {
+    setAnimBool("DuckAnim", true);
+  } else if (aPlayer) {
+    if (AnimationState* slide = aPlayer->findState("slide")) slide->speed = 1.4f;
+    aPlayer->crossFade("slide", 0.1f);
+  }
+  if (tFrontCollider) tFrontCollider->setLocalScale(v3BNCDefaultScale / 2);
+  if (tPlayerSidesCollider) tPlayerSidesCollider->setLocalScale(v3BFCDefaultScale / 2);
+  if (hMissionsControllerCS) hMissionsControllerCS->incrementMissionCount(MissionsControllerCS::MissionTypes::Duck);
+  if (hGlobalAchievementControllerCS)
+    hGlobalAchievementControllerCS->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Duck);
+}
+
+bool ControllerScriptCS::isPlayingDuck() const {
+  if (hInGameScriptCS && hInGameScriptCS->isEnergyZero()) return false;
+  if (mecanimEnabled) return aPlayerMecAnim && aPlayerMecAnim->getBool("DuckAnim");
+  return aPlayer && aPlayer->isPlaying("slide");
+}
+
+bool ControllerScriptCS::endOfDuckCheck() {
+  bool ended = mecanimEnabled ? (aPlayerMecAnim && aPlayerMecAnim->isTransition(kDuckEndTransition))
+                              : (!isPlayingDuck() && bInDuck);
+  if (!ended) return false;
+  if (hSoundManagerCS) hSoundManagerCS->playSound(CharacterSounds::Footsteps);
+  if (tPlayerRotation) {
+    Vec3 e = tPlayerRotation->localEulerAngles();
+    tPlayerRotation->setLocalEulerAngles({e.x, e.y, 0});
+  }
+  if (tBlobShadowPlane) {
+    Vec3 p = tBlobShadowPlane->localPosition();
+    tBlobShadowPlane->setLocalPosition({0, p.y, p.z});
+  }
+  bInDuck = false;
+  if (tFrontCollider) tFrontCollider->setLocalScale(v3BNCDefaultScale);
+  if (tPlayerSidesCollider) tPlayerSidesCollider->setLocalScale(v3BFCDefaultScale);
+  if (bDiveFlag) return true;
+  if (mecanimEnabled) {
+    setAnimBool("DuckAnim", false);
+    setAnimBool("RunAnim", true);
+  } else if (aPlayer) {
+    aPlayer->crossFadeQueued("run", 0.5f);
+  }
+  return false;
+}
+
+void ControllerScriptCS::strafePlayer(StrafeDirection strafeDirection) {
+  const bool right = strafeDirection == StrafeDirection::Strafe_Right;
+  const bool airborne = isInAir();
+  if (mecanimEnabled) {
+    setAnimBool(right ? "StrafeRightAnim" : "StrafeLeftAnim", true);
+    if (!airborne) bInStrafe = true;
+    return;
+  }
+  const char* clip = right ? "right" : "left";
+  if (airborne) {
+    if (aPlayer) {
+      if (AnimationState* st = aPlayer->findState(clip)) st->speed = 2.0f;
+      aPlayer->play(clip);
+    }
+  } else {
+    if (aPlayer) {
+      if (aPlayer->isPlaying(clip)) aPlayer->stop(clip);
+      if (AnimationState* st = aPlayer->findState(clip)) st->speed = 1.75f;
+      aPlayer->crossFade(clip, 0.01f);
+    }
+    bInStrafe = true;
+  }
+}
+
+void ControllerScriptCS::switchStrafeToSprint() {
+  if ((hInGameScriptCS && hInGameScriptCS->isEnergyZero()) || isInAir()) return;
+  if (mecanimEnabled) setAnimBool("RunAnim", true);
+  else if (aPlayer) aPlayer->crossFade("run", 0.1f);
+  bInStrafe = false;
+}
+
+void ControllerScriptCS::processStumble() {
+  if (hCameraControllerCS) hCameraControllerCS->setCameraShakeImpulseValue(1);
+  iLanePosition = iLastLanePosition;
+  bool alreadyChasing = hEnemyControllerCS && hEnemyControllerCS->processStumble();
+  if (!alreadyChasing) {
+    if (!mecanimEnabled && aPlayer) aPlayer->playQueued("run");
+    if (hPlayerFrontColliderScriptCS) hPlayerFrontColliderScriptCS->activateCollider();
+    if (hPlayerSidesColliderScriptCS) hPlayerSidesColliderScriptCS->activateCollider();
+  } else if (hInGameScriptCS) {
+    hInGameScriptCS->collidedWithObstacle();
+  }
+}
+
+bool ControllerScriptCS::DeathScene() {
+  bInAir = false;
+  if (tPlayerRotation) tPlayerRotation->setLocalEulerAngles({0, 0, 0});
+  const float now = world().time().time();
+  if (fDeathAnimStartTime == 0) {
+    if (hSoundManagerCS) hSoundManagerCS->stopSound(CharacterSounds::Footsteps);
+    bControlsEnabled = false;
+    if (mecanimEnabled) {
+      setAnimBool("DeathAnim", true);
+      setAnimBool("RunAnim", false);
+    } else if (aPlayer) {
+      aPlayer->crossFade("death", 0.1f);
+    }
+    if (hEnemyControllerCS) hEnemyControllerCS->playDeathAnimation();
+    if (hInGameScriptCS->isCustomMenuEnabled()) {
+      if (hMenuScriptCS) hMenuScriptCS->hideHUDElements();
+    }
+    fDeathAnimStartTime = now;
+    return false;
+  }
+  if (now - fDeathAnimStartTime >= float(iDeathAnimEndTime)) {
+    hInGameScriptCS->setupDeathMenu();
+    return true;
+  }
+  return false;
+}
+
+// --- input (every rendered frame) -------------------------------------------------
+
+void ControllerScriptCS::update() {
+  if (!hInGameScriptCS || hInGameScriptCS->isGamePaused()) return;
+  if (hInGameScriptCS->isEnergyZero() && DeathScene()) return;
+  if (hInGameScriptCS->isCustomMenuEnabled()) getClicks();
+  if (mecanimEnabled) {
+    setAnimBool("StrafeLeftAnim", false);
+    setAnimBool("StrafeRightAnim", false);
+  }
+  if (bControlsEnabled) SwipeMovementControl();
+}
+
+void ControllerScriptCS::laneChange(int step) {
+  iLastLanePosition = iLanePosition;
+  iLanePosition += step;
+  strafePlayer(step > 0 ? StrafeDirection::Strafe_Right : StrafeDirection::Strafe_Left);
+}
+
+void ControllerScriptCS::SwipeMovementControl() {
+  const Input& in = world().input();
+
+  if (bDirectionQueueFlag) {
+    if (!bInAir && directionQueue == SwipeDirection::Jump) {
+      bJumpFlag = true;
+      bDirectionQueueFlag = false;
+    } else if (directionQueue == SwipeDirection::Duck && !bInDuck) {
+      duckPlayer();
+      bDirectionQueueFlag = false;
+    }
+  }
+
+  if (endOfDuckCheck()) return;
+
+  SwipeDirection d = swipeLogic ? swipeLogic->getSwipeDirection() : SwipeDirection::Null;
+  if (d != SwipeDirection::Null) {
+    bMouseReleased = false;
+    switch (d) {
+      case SwipeDirection::Duck:
+        if (bInDuck) {
+          directionQueue = SwipeDirection::Duck;
+          bDirectionQueueFlag = true;
+        } else if (bInAir) {
+          bDiveFlag = true;
+        } else {
+          duckPlayer();
+        }
+        break;
+      case SwipeDirection::Jump:
+        if (!bInAir) {
+          bJumpFlag = true;
+        } else {
+          directionQueue = SwipeDirection::Jump;
+          bDirectionQueueFlag = true;
+        }
+        break;
+      case SwipeDirection::Right:
+        if (swipeControlsEnabled && iLanePosition != 1) laneChange(+1);
+        break;
+      case SwipeDirection::Left:
+        if (swipeControlsEnabled && iLanePosition != -1) laneChange(-1);
+        break;
+      case SwipeDirection::Null:
+        break;
+    }
+  }
+
+  if (in.pointerWentUp()) bMouseReleased = true;
+
+  if (in.keyWentDown("w") || in.keyWentDown("up")) {
+    if (bInAir) {
+      directionQueue = SwipeDirection::Jump;
+      bDirectionQueueFlag = true;
+    } else {
+      bJumpFlag = true;
+    }
+  } else if (in.keyWentDown("d") || in.keyWentDown("right")) {
+    if (iLanePosition != 1) laneChange(+1);
+  } else if (in.keyWentDown("a") || in.keyWentDown("left")) {
+    if (iLanePosition != -1) laneChange(-1);
+  } else if (in.keyWentDown("s") || in.keyWentDown("down")) {
+    if (bInDuck) {
+      directionQueue = SwipeDirection::Duck;
+      bDirectionQueueFlag = true;
+    } else if (!bInAir) {
+      duckPlayer();
+    } else {
+      bDiveFlag = true;
+    }
+  }
+}
+
+void ControllerScriptCS::getClicks() {
+  const Input& in = world().input();
+  if (!in.pointerWentUp() || !bMouseReleased) return;
+  if (!tHUDGroup || tHUDGroup->localPosition().z != 0) return;
+  if (!HUDCamera || !tPauseButton) return;
+  const float side = float(in.screenWidth() / 6);
+  Vec3 c = HUDCamera->worldToScreenPoint(tPauseButton->position());
+  Vec2 p = in.pointerPosition();
+  if (std::fabs(p.x - c.x) <= side / 2 && std::fabs(p.y - c.y) <= side / 2) hInGameScriptCS->pauseGame();
+}
+
+float ControllerScriptCS::getLeftRightInput() const {
+  if (swipeControlsEnabled) return float(iLanePosition);
+  const Input& in = world().input();
+  float x = in.acceleration().x;
+  if (in.orientation() != ScreenOrientation::Portrait) x = -x;
+  return x * 4.5f;
+}
+
+void ControllerScriptCS::toggleSwipeControls(bool state) {
+  swipeControlsEnabled = state;
+  if (KeyValueStore* store = world().store()) {
+    store->setInt("ControlsType", state ? 1 : 0);
+    store->save();
+  }
+}
+
+}  // namespace gm

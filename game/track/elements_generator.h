@@ -1,0 +1,86 @@
+// Fills every patch with obstacles, currency and powerups from reusable
+// pools built on start: placing an element moves and activates the next
+// instance of its kind's pool; nothing is created or destroyed during a run.
+// The start patch is filled at once; every later patch one group per physics
+// step while the player is still on the patch before it.
+//
+// Element layout: obstacles (obstaclePrefabs order), then powerups
+// (powerupPrefabs order), then the currency.
+#pragma once
+#include <vector>
+
+#include "engine/content/component_registry.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics_world.h"
+#include "game/track/element_type.h"
+
+namespace gm {
+
+class PowerupsMainControllerCS;
+class CheckPointsMainCS;
+class PatchesRandomizerCS;
+
+struct Element {
+  std::vector<Transform*> tPrefabHandle;  // the pool
+  int iFrequency = 0;
+  ElementType elementType = ElementType::Null;
+  int iPrefabHandleIndex = 0;  // the instance used next, cyclically
+};
+
+class ElementsGeneratorCS : public Component {
+  GM_COMPONENT(ElementsGeneratorCS)
+ public:
+  static constexpr int kGroundLayer = 9;
+  static constexpr uint32_t kGroundMask = 1u << kGroundLayer;  // 0x200
+  // Lane offsets, added to the world z of the path point.
+  static constexpr float kLaneOffset = 15;
+
+  std::vector<const ObjectTemplate*> obstaclePrefabs;
+  std::vector<const ObjectTemplate*> powerupPrefabs;
+  const ObjectTemplate* currencyPrefab = nullptr;
+  std::vector<Element> elements;
+  Transform* tPrefabHandlesParent = nullptr;
+  int iObstacleCount = 0;
+  int iPowerupCount = 0;
+  int iTotalCount = 0;
+  PowerupsMainControllerCS* hPowerupsMainControllerCS = nullptr;
+  CheckPointsMainCS* hCheckPointsMainCS = nullptr;
+  PatchesRandomizerCS* hPatchesRandomizerCS = nullptr;
+  float fDefaultIncrement = 0.05f;
+  int iLastPowerupGenerated = 0;
+  int iForcePowerupGeneration = 2;
+  bool bPowerupPlaced = false;
+  bool bGenerateElements = false;
+
+  static void describe(FieldSet<ElementsGeneratorCS>& f) {
+    f.field("obstaclePrefabs", &ElementsGeneratorCS::obstaclePrefabs);
+    f.field("powerupPrefabs", &ElementsGeneratorCS::powerupPrefabs);
+    f.field("currencyPrefab", &ElementsGeneratorCS::currencyPrefab);
+    f.field("fDefaultIncrement", &ElementsGeneratorCS::fDefaultIncrement);
+    f.field("iForcePowerupGeneration", &ElementsGeneratorCS::iForcePowerupGeneration);
+  }
+
+  void start() override;
+  void fixedUpdate() override;
+
+  void setPrefabHandlers();
+  // Requests a fill of the next patch (the patch randomizer calls it).
+  void generateElements();
+  int getRandomElement();
+  // Places one group of kind elementNumber at fLocation of the current
+  // (bStartPatch) or next patch; returns the advance of the location.
+  float generateElements(int elementNumber, float fLocation, bool bStartPatch);
+  Vec3 getPosition(float fLocation, bool bStartPatch);
+  RaycastHit getHitInfo(Vec3 v3Position);
+  void instantiateElement(int elementNumber, Vec3 v3Position, float CurrentAngle, Vec3 hitInfoNormal);
+
+ private:
+  // One element at the path point of `location`, shifted by a lane offset
+  // in world z and set on the ground below.
+  void placeInLane(int elementNumber, float location, bool bStartPatch, float laneOffset);
+  bool isPowerupActive() const;
+  // Pool instances of one template; null entries when it cannot be built.
+  void buildPool(Element& e, const ObjectTemplate& t, int count, bool pickup);
+};
+
+}  // namespace gm

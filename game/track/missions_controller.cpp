@@ -1,0 +1,136 @@
+#include "game/track/missions_controller.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/store/key_value_store.h"
+#include "game/run/in_game_script.h"
+#include "game/track/missions_list.h"
+#include "game/ui/hud_controller.h"
+#include "game/ui/menu_script.h"
+
+namespace gm {
+
+void MissionsControllerCS::start() {
+  iActiveMissionCount = 3;
+  missionsProgress.assign(kMissionTypeCount, 0);
+  KeyValueStore* store = world().store();
+
+  if (store->hasKey(kNextMissionKey)) {
+    iNextMission = store->getInt(kNextMissionKey);
+  } else {
+    iNextMission = 0;
+    store->setInt(kNextMissionKey, 0);
+  }
+
+  hInGameScriptCS = gameObject().getComponent<InGameScriptCS>();
+  // Without a run controller (a test scene) the 3D-text menus are used when they exist.
+  bool customMenu = hInGameScriptCS ? hInGameScriptCS->isCustomMenuEnabled() : world().find("MenuGroup") != nullptr;
+  if (customMenu) {
+    hMenuScriptCS = world().findComponent<MenuScriptCS>("MenuGroup");
+    hHUDControllerCS = world().findComponent<HUDControllerCS>("HUDMainGroup");
+  }
+  // else: the widget-toolkit menus ("UI Root (2D)" and its hNGUIHUDScript) are
+  // not part of this build; hNGUIMenuScript and hNGUIHUDScript stay empty.
+
+  GoalList list = loadGoalList(world().content() ? world().content()->textAsset(kListName) : nullptr, kListName,
+                               kMissionTypeNames);
+  if (list.records.empty()) {
+    Log::info("No missions found in file");
+    setEnabled(false);
+    saveStore();
+    return;
+  }
+  missions.clear();
+  for (auto& r : list.records)
+    missions.push_back({r.description, r.count, static_cast<MissionTypes>(r.type)});
+  iTotalMissionCount = int(missions.size());
+
+  // A stored position past the end of the list (it was shortened, or a
+  // malformed tail was dropped) would read outside it: start the list over.
+  if (iNextMission < 0 || iNextMission >= iTotalMissionCount) {
+    Log::warning("MissionsList: stored NextMissionIndex " + std::to_string(iNextMission) + " is outside the " +
+                 std::to_string(iTotalMissionCount) + " missions; handing out from the first");
+    iNextMission = 0;
+    store->setInt(kNextMissionKey, 0);
+  }
+
+  iActiveMissions.assign(size_t(iActiveMissionCount), 0);
+  for (int i = 0; i < iActiveMissionCount; ++i) {
+    const std::string key = activeMissionKey(i);
+    int held = store->hasKey(key) ? store->getInt(key) : -1;
+    if (store->hasKey(key) && held >= 0 && held < iTotalMissionCount) {
+      iActiveMissions[size_t(i)] = held;
+      continue;
+    }
+    if (store->hasKey(key))
+      Log::warning("MissionsList: stored " + key + " " + std::to_string(held) + " is outside the " +
+                   std::to_string(iTotalMissionCount) + " missions; the slot takes the next mission");
+    iActiveMissions[size_t(i)] = getNextMission();
+    store->setInt(key, iActiveMissions[size_t(i)]);
+  }
+
+  updateMenuDescriptions();
+  saveStore();
+}
+
+int MissionsControllerCS::getNextMission() {
+  int handedOut = iNextMission;
+  ++iNextMission;
+  if (iNextMission >= iTotalMissionCount) iNextMission = 0;
+  world().store()->setInt(kNextMissionKey, iNextMission);
+  saveStore();
+  return handedOut;
+}
+
+void MissionsControllerCS::incrementMissionCount(MissionTypes type, int iVal) {
+  // Switched off for want of missions: nothing is counted.
+  if (missions.empty() || missionsProgress.size() != size_t(kMissionTypeCount)) return;
+  missionsProgress[size_t(type)] += iVal;
+  checkCompletion();
+}
+
+void MissionsControllerCS::checkCompletion() {
+  for (int i = 0; i < int(iActiveMissions.size()); ++i) {
+    const MissionDetail& m = missions[size_t(iActiveMissions[size_t(i)])];
+    if (progressOf(m.missionType) >= m.missionCount) markMissionComplete(i);
+  }
+  updateMenuDescriptions();
+}
+
+void MissionsControllerCS::markMissionComplete(int missionIndex) {
+  const MissionDetail& done = missions[size_t(iActiveMissions[size_t(missionIndex)])];
+  if (hHUDControllerCS) startTask(hHUDControllerCS->displayMissionDescriptionDropDown("DONE!\n" + done.missionDescription));
+  // else: the widget HUD's notice (NGUIHUDScript) is not part of this build.
+
+  iActiveMissions[size_t(missionIndex)] = getNextMission();
+  // The new mission counts from now; this restarts every active mission of its type.
+  missionsProgress[size_t(missions[size_t(iActiveMissions[size_t(missionIndex)])].missionType)] = 0;
+  world().store()->setInt(activeMissionKey(missionIndex), iActiveMissions[size_t(missionIndex)]);
+  updateMenuDescriptions();
+}
+
+void MissionsControllerCS::updateMenuDescriptions() {
+  if (!hMenuScriptCS) return;  // the widget menus are not part of this build
+  std::string text = missionsText();
+  hMenuScriptCS->updatePauseMenuMissions(text);
+  hMenuScriptCS->updateMissionsMenuMissions(text);
+}
+
+std::string MissionsControllerCS::missionsText() const {
+  std::string text;
+  for (size_t i = 0; i < iActiveMissions.size(); ++i) {
+    const MissionDetail& m = missions[size_t(iActiveMissions[i])];
+    text += std::to_string(i + 1) + ". " + m.missionDescription + "\n (" + std::to_string(progressOf(m.missionType)) +
+            "/" + std::to_string(m.missionCount) + ")\n\n";
+  }
+  return text;
+}
+
+int MissionsControllerCS::progressOf(MissionTypes type) const {
+  size_t i = size_t(type);
+  return i < missionsProgress.size() ? missionsProgress[i] : 0;
+}
+
+void MissionsControllerCS::saveStore() { world().store()->save(); }
+
+}  // namespace gm

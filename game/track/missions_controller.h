@@ -1,0 +1,70 @@
+// Missions: three active goals handed out in turn from the "MissionsList"
+// text asset. Progress is counted per mission type for this run only; which
+// missions are active and where the list continues are kept in the store
+// ("NextMissionIndex", "ActiveMission_0..2"). A mission that reaches its
+// target is announced on the HUD and replaced at once by the next one.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace gm {
+
+class MenuScriptCS;
+class HUDControllerCS;
+class NGUIMenuScript;  // the widget-toolkit menus; not part of this build yet
+class NGUIHUDScript;
+class InGameScriptCS;
+
+class MissionsControllerCS : public Component {
+  GM_COMPONENT(MissionsControllerCS)
+ public:
+  enum class MissionTypes { Score = 0, Distance = 1, Powerups = 2, Jump = 3, Duck = 4, Currency = 5, StartGame = 6 };
+  static constexpr int kMissionTypeCount = 7;
+  // Names as the list file writes them, in value order.
+  static constexpr std::array<std::string_view, kMissionTypeCount> kMissionTypeNames{
+      "Score", "Distance", "Powerups", "Jump", "Duck", "Currency", "StartGame"};
+  static constexpr std::string_view kListName = "MissionsList";
+
+  struct MissionDetail {
+    std::string missionDescription;
+    int missionCount = 0;
+    MissionTypes missionType = MissionTypes::Score;
+  };
+
+  MenuScriptCS* hMenuScriptCS = nullptr;
+  HUDControllerCS* hHUDControllerCS = nullptr;
+  NGUIMenuScript* hNGUIMenuScript = nullptr;
+  NGUIHUDScript* hNGUIHUDScript = nullptr;
+  InGameScriptCS* hInGameScriptCS = nullptr;
+  std::vector<MissionDetail> missions;
+  int iActiveMissionCount = 3;
+  std::vector<int> iActiveMissions;  // mission index held by each slot
+  int iNextMission = 0;
+  int iTotalMissionCount = 0;
+  std::vector<int> missionsProgress;  // per type, this run only
+
+  void start() override;
+
+  int getNextMission();
+  void incrementMissionCount(MissionTypes type) { incrementMissionCount(type, 1); }
+  void incrementMissionCount(MissionTypes type, int iVal);
+  void checkCompletion();
+  void markMissionComplete(int missionIndex);
+  void updateMenuDescriptions();
+
+  // The text the menus show: "1. <description>\n (<progress>/<target>)\n\n" per slot.
+  std::string missionsText() const;
+  int progressOf(MissionTypes type) const;
+
+  static std::string activeMissionKey(int slot) { return "ActiveMission_" + std::to_string(slot); }
+  static constexpr std::string_view kNextMissionKey = "NextMissionIndex";
+
+ private:
+  void saveStore();
+};
+
+}  // namespace gm

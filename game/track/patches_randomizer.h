@@ -1,0 +1,54 @@
+// The endless track: three live patches (previous, current, next). A new
+// next patch from a randomly chosen template is created each time the
+// player finishes a patch; the previous one is removed once the player is
+// 100 units past its end. Also adds up the length of completed patches.
+#pragma once
+#include <vector>
+
+#include "engine/content/component_registry.h"
+#include "engine/core/object.h"
+
+namespace gm {
+
+class InGameScriptCS;
+class ElementsGeneratorCS;
+class CheckPointsMainCS;
+
+class PatchesRandomizerCS : public Component {
+  GM_COMPONENT(PatchesRandomizerCS)
+ public:
+  std::vector<const ObjectTemplate*> patchesPrefabs;
+  GameObject* goPreviousPatch = nullptr;
+  GameObject* goCurrentPatch = nullptr;
+  GameObject* goNextPatch = nullptr;
+  float fPatchDistance = 3000;
+  Transform* tPlayer = nullptr;
+  float fPreviousTotalDistance = 0;
+  int iCurrentPNum = 1;
+  InGameScriptCS* hInGameScriptCS = nullptr;
+  ElementsGeneratorCS* hElementsGeneratorCS = nullptr;
+  CheckPointsMainCS* hCheckPointsMainCS = nullptr;
+
+  static void describe(FieldSet<PatchesRandomizerCS>& f) {
+    f.field("patchesPrefabs", &PatchesRandomizerCS::patchesPrefabs);
+  }
+
+  void start() override;
+  void update() override;
+
+  void instantiateStartPatch();
+  void instantiateNextPatch();
+  void createNewPatch();
+  float getCoveredDistance() const { return fPreviousTotalDistance; }
+  GameObject* getCurrentPatch() const { return goCurrentPatch; }
+  GameObject* getNextPatch() const { return goNextPatch; }
+
+ private:
+  // A new patch from a uniformly drawn template, or null (logged) when the
+  // list is empty.
+  GameObject* newRandomPatch(Vec3 position);
+
+  bool loggedNoTemplates_ = false;
+};
+
+}  // namespace gm

@@ -1,0 +1,101 @@
+#include "game/track/path_spline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gm::pathspline {
+
+Vec3 Interp(const std::vector<Vec3>& pts, float t) {
+  const int n = int(pts.size());
+  if (n < 4) return {};
+  t = std::clamp(t, 0.f, 2.f);
+  const int sections = n - 3;
+  const int s = std::min(int(std::floor(t * float(sections))), n - 4);
+  const float u = t * float(sections) - float(s);
+  const Vec3& a = pts[size_t(s)];
+  const Vec3& b = pts[size_t(s) + 1];
+  const Vec3& c = pts[size_t(s) + 2];
+  const Vec3& d = pts[size_t(s) + 3];
+  return 0.5f * ((-a + 3.f * b - 3.f * c + d) * (u * u * u) + (2.f * a - 5.f * b + 4.f * c - d) * (u * u) +
+                 (-a + c) * u + 2.f * b);
+}
+
+float PosAngleofVector(Vec3 v) {
+  float angle = radToDeg(std::atan2(v.z, v.x));
+  if (angle < 0) angle += 360.f;
+  return angle;
+}
+
+float signedHeading(float positiveDegrees) { return positiveDegrees > 180.f ? positiveDegrees - 360.f : positiveDegrees; }
+
+Vec3 RotateY0Vector(Vec3 v, float degrees) {
+  const float r = degToRad(degrees);
+  const float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.z * s, 0.f, v.x * s + v.z * c};
+}
+
+float PathLength(const std::vector<Vec3>& pts) {
+  const int n = 20 * int(pts.size());
+  float length = 0;
+  Vec3 previous = Interp(pts, 0.f);
+  for (int i = 1; i <= n; ++i) {
+    Vec3 p = Interp(pts, float(i) / float(n));
+    length += distance(previous, p);
+    previous = p;
+  }
+  return length;
+}
+
+std::vector<Vec3> PathControlPointGenerator(const std::vector<Vec3>& markers) {
+  const size_t m = markers.size();
+  if (m < 2) return {};
+  std::vector<Vec3> padded(m + 2);
+  std::copy(markers.begin(), markers.end(), padded.begin() + 1);
+  padded.front() = markers[0] + (markers[0] - markers[1]);
+  padded.back() = markers[m - 1] + (markers[m - 1] - markers[m - 2]);
+  // A closed loop wraps around instead of extrapolating.
+  if ((markers.front() - markers.back()).sqrMagnitude() < 1e-10f) {
+    padded.front() = padded[padded.size() - 3];
+    padded.back() = padded[2];
+  }
+  return padded;
+}
+
+std::vector<Vec3> ParameterizeCPs(const std::vector<Vec3>& padded) {
+  if (padded.size() < 4) return {};
+  const float segment = PathLength(padded) / float(kResampledPoints - 1);
+  std::vector<Vec3> points(kResampledPoints);
+  points.front() = padded[1];
+  points.back() = padded[padded.size() - 2];
+
+  // Walk the curve in tiny parameter steps and drop a point every `segment`
+  // of accumulated straight distance; the parameter is computed from the
+  // step count, so it does not drift as a running float sum would.
+  constexpr int kSteps = 1000000;
+  int next = 1;
+  float accumulated = 0;
+  Vec3 previous = Interp(padded, 0.f);
+  for (int i = 1; i <= kSteps && next < kResampledPoints - 1; ++i) {
+    Vec3 p = Interp(padded, float(i) / float(kSteps));
+    accumulated += distance(previous, p);
+    previous = p;
+    if (accumulated >= segment) {
+      points[size_t(next++)] = p;
+      accumulated = 0;
+    }
+  }
+  // A walk that falls short (rounding at the very end) repeats the last
+  // marker rather than leaving zero points in the record.
+  for (; next < kResampledPoints - 1; ++next) points[size_t(next)] = points.back();
+  return PathControlPointGenerator(points);
+}
+
+PreparedPath preparePath(std::vector<Vec3> markers) {
+  for (auto& m : markers) m.y = 0;
+  PreparedPath out;
+  out.points = ParameterizeCPs(PathControlPointGenerator(markers));
+  out.length = PathLength(out.points);
+  return out;
+}
+
+}  // namespace gm::pathspline

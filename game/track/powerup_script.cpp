@@ -1,0 +1,122 @@
+#include "game/track/powerup_script.h"
+
+#include "engine/core/world.h"
+#include "engine/ui/mesh_renderer.h"
+#include "game/track/track_partners.h"
+
+namespace gm {
+
+namespace {
+constexpr float kNearSqr = 200.f * 200.f;    // the player has come near
+constexpr float kPassedSqr = 300.f * 300.f;  // ... and is now this far past
+constexpr float kSpinDegreesPerSecond = 160;
+
+void readPowerUps(const nlohmann::json& v, PowerupsMainControllerCS::PowerUps& out, FieldContext& ctx) {
+  using P = PowerupsMainControllerCS::PowerUps;
+  static constexpr std::pair<const char*, P> kNames[] = {
+      {"Magnetism", P::Magnetism}, {"Ghost", P::Ghost}, {"Currency", P::Currency}};
+  for (auto& [name, value] : kNames)
+    if ((v.is_string() && v.get_ref<const std::string&>() == name) || (v.is_number_integer() && v.get<int64_t>() == int(value))) {
+      out = value;
+      return;
+    }
+  ctx.fail("expected a powerup type (Magnetism, Ghost, Currency or 0, 1, 2), got " + v.dump());
+}
+
+void setRenderers(Transform* root, bool on) {
+  if (!root) return;
+  std::vector<MeshRenderer*> renderers;
+  root->gameObject().getComponentsInChildren(renderers);
+  for (MeshRenderer* r : renderers) r->setEnabled(on);
+}
+}  // namespace
+
+void PowerupScriptCS::describe(FieldSet<PowerupScriptCS>& f) {
+  f.field("frequency", &PowerupScriptCS::frequency);
+  f.custom("powerupType", [](PowerupScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
+    readPowerUps(v, c.powerupType, ctx);
+  });
+}
+
+void PowerupScriptCS::findPlayer() {
+  GameObject* player = world().find("Player");
+  if (!player) return;
+  tPlayer = &player->transform();
+  hInGameScriptCS = player->getComponent<InGameScriptCS>();
+  hPowerupsMainControllerCS = player->getComponent<PowerupsMainControllerCS>();
+}
+
+void PowerupScriptCS::start() { findPlayer(); }
+
+void PowerupScriptCS::initPowerupScript() {
+  PUState = 0;
+  bDestroyWhenFarFlag = false;
+  transform().setLocalScale({1, 1, 1});
+  StartTime = 0;
+  v3DistanceVector = {};
+  toggleMeshRenderer(true);
+}
+
+void PowerupScriptCS::toggleMeshRenderer(bool bState) {
+  switch (powerupType) {
+    case PowerUps::Magnetism:
+      setRenderers(transform().find("Center"), bState);
+      break;
+    case PowerUps::Currency:
+      setRenderers(transform().find("A_Crystal"), bState);
+      setRenderers(transform().find("Shadow"), bState);
+      break;
+    case PowerUps::Ghost:
+      break;
+  }
+}
+
+void PowerupScriptCS::fixedUpdate() {
+  if (!tPlayer || !hPowerupsMainControllerCS) return;
+  if (hInGameScriptCS && hInGameScriptCS->isGamePaused()) return;
+  if (PUState == 0) onTrackStep(world().time().deltaTime());
+  else collectedStep();
+}
+
+void PowerupScriptCS::onTrackStep(float dt) {
+  v3DistanceVector = transform().position() - tPlayer->position();
+  const float d2 = v3DistanceVector.sqrMagnitude();
+  if (d2 < kNearSqr) {
+    bDestroyWhenFarFlag = true;
+  } else if (bDestroyWhenFarFlag && d2 > kPassedSqr) {
+    if (powerupType == PowerUps::Currency) {
+      toggleMeshRenderer(false);
+    } else {
+      gameObject().setActive(false);
+      return;
+    }
+  }
+  if (powerupType == PowerUps::Currency) fCatchRadius = hPowerupsMainControllerCS->fMangetismRadius;
+  if (d2 < fCatchRadius) {
+    PUState = 1;
+    StartTime = world().time().time();
+    hPowerupsMainControllerCS->collectedPowerup(powerupType);
+  }
+  if (powerupType != PowerUps::Currency) transform().rotateY(dt * kSpinDegreesPerSecond);
+}
+
+void PowerupScriptCS::collectedStep() {
+  const float t = world().time().time() - StartTime;
+  const bool magnetism = hPowerupsMainControllerCS->isPowerupActive(PowerUps::Magnetism);
+  Transform& self = transform();
+  if (magnetism) {
+    v3CurrencyLerpPosition = tPlayer->position() + Vec3{2, 5, 0};
+    self.setPosition(Lerp(self.position(), v3CurrencyLerpPosition, t / 0.8f));
+    self.setLocalScale(Lerp(self.localScale(), Vec3{0.1f, 0.1f, 0.1f}, t / 0.8f));
+  } else {
+    self.setPosition(Lerp(self.position(), tPlayer->position(), t / 0.2f));
+    self.setLocalScale(Lerp(self.localScale(), Vec3{0.01f, 0.01f, 0.01f}, t / 0.002f));
+  }
+  if (t > 0.2f) {
+    // Under Magnetism the item stays active and keeps following, hidden.
+    if (powerupType == PowerUps::Currency || magnetism) toggleMeshRenderer(false);
+    else gameObject().setActive(false);
+  }
+}
+
+}  // namespace gm

@@ -1,0 +1,45 @@
+// A currency or powerup item on the track (a pool instance of the elements
+// generator). Every physics step it checks the distance to the player: near
+// enough, it is collected, flies to the player and shrinks, then hides; left
+// more than 300 units behind, it hides too.
+#pragma once
+#include "engine/content/component_registry.h"
+#include "engine/core/object.h"
+#include "game/track/powerups_main_controller.h"
+
+namespace gm {
+
+class InGameScriptCS;
+
+class PowerupScriptCS : public Component {
+  GM_COMPONENT(PowerupScriptCS)
+ public:
+  using PowerUps = PowerupsMainControllerCS::PowerUps;
+
+  PowerUps powerupType = PowerUps::Currency;
+  int frequency = 1;
+  Transform* tPlayer = nullptr;
+  int PUState = 0;  // 0 on the track, 1 collected
+  float StartTime = 0;
+  InGameScriptCS* hInGameScriptCS = nullptr;
+  PowerupsMainControllerCS* hPowerupsMainControllerCS = nullptr;
+  bool bDestroyWhenFarFlag = false;
+  Vec3 v3DistanceVector{};
+  float fCatchRadius = 200;
+  Vec3 v3CurrencyLerpPosition{};
+
+  static void describe(FieldSet<PowerupScriptCS>& f);
+
+  void start() override;
+  void fixedUpdate() override;
+
+  void initPowerupScript();
+  void toggleMeshRenderer(bool bState);
+
+ private:
+  void findPlayer();
+  void onTrackStep(float dt);
+  void collectedStep();
+};
+
+}  // namespace gm

@@ -1,0 +1,181 @@
+#include "game/ui/hud_controller.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/world.h"
+#include "engine/ui/text_mesh.h"
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
+#include "game/track/global_achievement_controller.h"
+#include "game/track/missions_controller.h"
+#include "game/track/powerups_main_controller.h"
+#include "game/ui/ui_rounding.h"
+
+namespace gm {
+
+namespace {
+
+template <class T>
+T* componentAt(World& w, const char* path) {
+  return w.findComponent<T>(path);
+}
+
+Transform* transformAt(World& w, const char* path) {
+  GameObject* o = w.find(path);
+  return o ? &o->transform() : nullptr;
+}
+
+void setDepth(Transform* t, float z) {
+  if (!t) return;
+  Vec3 s = t->localScale();
+  t->setLocalScale({s.x, s.y, z});
+}
+
+}  // namespace
+
+void HUDControllerCS::describe(FieldSet<HUDControllerCS>& f) {
+  f.field("fDistanceNotification", &HUDControllerCS::fDistanceNotification);
+}
+
+void HUDControllerCS::start() {
+  World& w = world();
+  hInGameScriptCS = w.findComponent<InGameScriptCS>("Player");
+  hMissionsControllerCS = w.findComponent<MissionsControllerCS>("Player");
+  hGlobalAchievementControllerCS = w.findComponent<GlobalAchievementControllerCS>("Player");
+  hPowerupsMainControllerCS = w.findComponent<PowerupsMainControllerCS>("Player");
+  hControllerScriptCS = w.findComponent<ControllerScriptCS>("Player");
+
+  tmHUDCurrencyText = componentAt<TextMesh>(w, "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_Text");
+  tmHUDScoreText = componentAt<TextMesh>(w, "HUDMainGroup/HUDGroup/HUDScoreGroup/HUD_Score_Text");
+  tHUDScoreContainerMid = transformAt(w, "HUDMainGroup/HUDGroup/HUDScoreGroup/HUD_Score_BG");
+  tHUDCurrencyContainerMid = transformAt(w, "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_BG");
+  tDistanceNotification = transformAt(w, "HUDMainGroup/HUDGroup/DistanceNotifier");
+  tmDistanceNotif = componentAt<TextMesh>(w, "HUDMainGroup/HUDGroup/DistanceNotifier/Text_Distance");
+  tMissionDropDown = transform().find("HUDGroup/MissionNotifier");
+  if (tMissionDropDown)
+    if (Transform* t = tMissionDropDown->find("Text_MissionDescription"))
+      missionDescription = t->gameObject().getComponent<TextMesh>();
+
+  setDepth(tHUDScoreContainerMid, 0.45f);
+  setDepth(tHUDCurrencyContainerMid, 0.45f);
+  if (tDistanceNotification) tDistanceNotification->gameObject().setActive(false);
+
+  fPreviousDistance = fCurrentDistance = 0;
+  fCurrentTime = fPreviousTime = 0;
+  iDivisorScore = 10;
+  iDivisorCurrency = 10;
+  invokeRepeating([this] { resizeDigitContainer(); }, 1.0f, 0.5f);
+  resizeDigitContainer();
+}
+
+void HUDControllerCS::fixedUpdate() {
+  if (hInGameScriptCS && hInGameScriptCS->bGamePaused) return;
+  UpdateHUDStats();
+  if (iDistanceNotifState == 0) {
+    double rounded = roundHalfToEven(double(fCurrentDistance));
+    if (fDistanceNotification > 0 && std::fmod(rounded, double(fDistanceNotification)) == 0.0 &&
+        fCurrentDistance != 0.0f)
+      startTask(displayDistanceNotificaiton());
+  }
+}
+
+void HUDControllerCS::UpdateHUDStats() {
+  if (fCurrentTime - fPreviousTime >= 0.1f) {
+    // Whole metres only: the fraction of a sample is dropped, not carried.
+    int gain = int(fCurrentDistance - fPreviousDistance);
+    if (hInGameScriptCS) hInGameScriptCS->iLevelScore += gain;
+    if (hMissionsControllerCS) hMissionsControllerCS->incrementMissionCount(MissionsControllerCS::MissionTypes::Score, gain);
+    if (hGlobalAchievementControllerCS)
+      hGlobalAchievementControllerCS->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Score,
+                                                                gain);
+    fPreviousDistance = fCurrentDistance;
+    if (hControllerScriptCS) fCurrentDistance = hControllerScriptCS->getCurrentMileage();
+    if (hMissionsControllerCS) hMissionsControllerCS->incrementMissionCount(MissionsControllerCS::MissionTypes::Distance);
+    if (hGlobalAchievementControllerCS)
+      hGlobalAchievementControllerCS->incrementAchievementCount(
+          GlobalAchievementControllerCS::GlobalAchievementTypes::Distance);
+    fPreviousTime = fCurrentTime;
+  } else if (hControllerScriptCS) {
+    fCurrentDistance = hControllerScriptCS->getCurrentMileage();
+  }
+  fCurrentTime = world().time().time();
+
+  if (tmHUDCurrencyText) tmHUDCurrencyText->setText(std::to_string(currencyUnits()));
+  if (tmHUDScoreText && hInGameScriptCS) tmHUDScoreText->setText(std::to_string(hInGameScriptCS->iLevelScore));
+}
+
+void HUDControllerCS::resizeDigitContainer() {
+  int score = hInGameScriptCS ? hInGameScriptCS->iLevelScore : 0;
+  // One digit per call at most: a jump of several digits catches up over calls.
+  if (iDivisorScore > 0 && score / iDivisorScore >= 1) {
+    if (tHUDScoreContainerMid) tHUDScoreContainerMid->setLocalScale(tHUDScoreContainerMid->localScale() + Vec3{0, 0, 0.4f});
+    iDivisorScore = iDivisorScore > 100000000 ? 0 : iDivisorScore * 10;  // past nine digits an int cannot widen
+  }
+  int currency = currencyUnits();
+  if (iDivisorCurrency > 0 && currency / iDivisorCurrency >= 1) {
+    if (tHUDCurrencyContainerMid)
+      tHUDCurrencyContainerMid->setLocalScale(tHUDCurrencyContainerMid->localScale() + Vec3{0, 0, 0.4f});
+    iDivisorCurrency = iDivisorCurrency > 100000000 ? 0 : iDivisorCurrency * 10;
+  }
+}
+
+Task HUDControllerCS::displayDistanceNotificaiton() {
+  const float step = world().time().fixedDeltaTime();
+  for (;;) {
+    switch (iDistanceNotifState) {
+      case 0:
+        if (tDistanceNotification) tDistanceNotification->gameObject().setActive(true);
+        if (tmDistanceNotif) tmDistanceNotif->setText(std::to_string(int64_t(roundHalfToEven(double(fCurrentDistance)))));
+        if (tDistanceNotification) tDistanceNotification->setLocalScale({0, 0, 0});
+        iDistanceNotifState = 1;
+        break;
+      case 1: {
+        if (!tDistanceNotification) {
+          iDistanceNotifState = 2;
+          break;
+        }
+        Vec3 s = Lerp(tDistanceNotification->localScale(), Vec3{1.79f, 1.79f, 1.f}, step * 2.5f);
+        tDistanceNotification->setLocalScale(s);
+        if (s.x >= 1.65f) iDistanceNotifState = 2;
+        break;
+      }
+      case 2:
+        if (tDistanceNotification) tDistanceNotification->gameObject().setActive(false);
+        iDistanceNotifState = 3;
+        break;
+      default:
+        iDistanceNotifState = 0;
+        co_return;
+    }
+    co_await nextFixedStep();
+  }
+}
+
+Task HUDControllerCS::displayMissionDescriptionDropDown(std::string description) {
+  const float step = world().time().fixedDeltaTime();
+  missionDropDownState = 0;
+  if (missionDescription) missionDescription->setText(description);
+  for (;;) {
+    if (!tMissionDropDown || missionDropDownState == 2) {
+      missionDropDownState = -1;
+      co_return;
+    }
+    Vec3 p = tMissionDropDown->position();
+    if (missionDropDownState == 0) {
+      p.y = Lerp(p.y, -1.f, step * 2.5f);
+      if (p.y <= -0.9f) missionDropDownState = 1;
+    } else {
+      p.y = Lerp(p.y, 23.f, step * 4.5f);
+      if (p.y >= 22.f) missionDropDownState = 2;
+    }
+    tMissionDropDown->setPosition(p);
+    co_await nextFixedStep();
+  }
+}
+
+int HUDControllerCS::currencyUnits() const {
+  return hPowerupsMainControllerCS ? hPowerupsMainControllerCS->getCurrencyUnits() : 0;
+}
+
+}  // namespace gm

@@ -1,0 +1,237 @@
+// The four shop item scripts. Sections: the shared press listener and
+// references, costumes, powerup upgrades, utilities, coin packs.
+#include "game/ui/shop_items.h"
+
+#include <charconv>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/text_mesh.h"
+#include "game/run/in_game_script.h"
+#include "game/track/powerups_main_controller.h"
+#include "game/ui/shop_script.h"
+#include "game/ui/ui_taps.h"
+
+namespace gm {
+
+// ------------------------------------------------------------ shared parts
+
+void ShopItemScript::findCommonReferences() {
+  World& w = world();
+  HUDCamera = w.findComponent<Camera>("HUDMainGroup/HUDCamera");
+  hShopScriptCS = w.findComponent<ShopScriptCS>("MenuGroup/Shop");
+  hInGameScriptCS = w.findComponent<InGameScriptCS>("Player");
+  tBuyButton = transform().find("Buttons/Button_Buy");
+}
+
+void ShopItemScript::onGUI() {
+  // An item reacts to the press itself (on the next pass), not to the release.
+  const Input& in = world().input();
+  if (iTapState == 0) {
+    if (in.pointerWentDown()) iTapState = 1;
+  } else if (iTapState == 1) {
+    if (castTapRay(HUDCamera, in, world().physics(), hit) && hit.transform) handleTap(hit.transform);
+    iTapState = 2;
+  } else if (in.pointerWentUp() || !in.pointerHeld()) {
+    iTapState = 0;
+  }
+}
+
+TextMesh* ShopItemScript::textAt(const char* path) const {
+  Transform* t = transform().find(path);
+  return t ? t->gameObject().getComponent<TextMesh>() : nullptr;
+}
+
+void ShopItemScript::writeText(const char* path, const std::string& text) {
+  if (TextMesh* tm = textAt(path)) tm->setText(text);
+}
+
+namespace {
+
+int balanceOf(const InGameScriptCS* game) { return game ? game->getCurrencyCount() : 0; }
+
+void setButtonShown(Transform* button, bool shown) {
+  if (button) button->gameObject().setActive(shown);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- costumes
+
+void ShopCostumeScriptCS::describe(FieldSet<ShopCostumeScriptCS>& f) {
+  // The character's shared material, by its name in the material library.
+  f.custom("characterMaterial", [](ShopCostumeScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
+    if (!v.is_string()) ctx.fail("expected the name of a material");
+    c.characterMaterial = MaterialLibrary::global().getOrCreate(v.get<std::string>());
+  });
+  f.field("characterCostume", &ShopCostumeScriptCS::characterCostume);
+  f.field("costumeCost", &ShopCostumeScriptCS::costumeCost);
+}
+
+bool ShopCostumeScriptCS::checkValues() const {
+  if (!characterMaterial) {
+    Log::error("EXCEPTION: Character material not assigned to costume shop element. Check the user documentation.");
+    return false;
+  }
+  if (characterCostume.empty()) {
+    Log::error("EXCEPTION: Character texture not assigned to costume shop element. Check the user documentation.");
+    return false;
+  }
+  return true;
+}
+
+void ShopCostumeScriptCS::start() {
+  findCommonReferences();
+  if (!characterMaterial) {
+    checkValues();
+    // Nothing more can be set up; kept off so it does not listen off its page.
+    setEnabled(false);
+    return;
+  }
+  if (characterCostume.empty())
+    checkValues();
+  else if (costumeCost <= 0)
+    Log::error("EXCEPTION: No cost assigned to the costume shop element. Check the user documentation.");
+
+  tEquipButton = transform().find("Buttons/Button_Equip");
+  tmCost = textAt("CostGroup/Text_Currency");
+  if (tmCost) tmCost->setText(std::to_string(costumeCost));
+
+  // Only the costume being worn counts as owned; nothing else remembers a purchase.
+  costumeOwned = !characterCostume.empty() && characterMaterial->mainTexture() == characterCostume;
+  applyButtonVisibility();
+  setEnabled(false);
+}
+
+void ShopCostumeScriptCS::applyButtonVisibility() {
+  setButtonShown(tBuyButton, !costumeOwned);
+  setButtonShown(tEquipButton, costumeOwned);
+}
+
+void ShopCostumeScriptCS::setShopCostumeScriptEnabled(bool state) {
+  setEnabled(state);
+  if (state) applyButtonVisibility();
+}
+
+void ShopCostumeScriptCS::handleTap(Transform* tapped) {
+  if (!checkValues()) return;
+  handlerCostumeItem(tapped);
+}
+
+void ShopCostumeScriptCS::handlerCostumeItem(Transform* buttonTransform) {
+  if (!buttonTransform) return;
+  if (buttonTransform == tBuyButton) {
+    if (balanceOf(hInGameScriptCS) < costumeCost) return;
+    hInGameScriptCS->alterCurrencyCount(-costumeCost);
+    characterMaterial->setMainTexture(characterCostume);  // worn at once
+    costumeOwned = true;
+    applyButtonVisibility();
+    if (hShopScriptCS) hShopScriptCS->displayEquippedCostume();
+  } else if (buttonTransform == tEquipButton) {
+    characterMaterial->setMainTexture(characterCostume);
+    if (hShopScriptCS) hShopScriptCS->displayEquippedCostume();
+  }
+}
+
+// --------------------------------------------------------- powerup upgrades
+
+void ShopPowerupScriptCS::describe(FieldSet<ShopPowerupScriptCS>& f) {
+  f.field("powerupUpgradeLevelMAX", &ShopPowerupScriptCS::powerupUpgradeLevelMAX);
+  f.field("upgradeCost", &ShopPowerupScriptCS::upgradeCost);
+  f.custom("powerup", [](ShopPowerupScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
+    static constexpr const char* kNames[] = {"Magnetism", "Ghost", "Currency"};
+    if (v.is_number_integer()) {
+      int n = v.get<int>();
+      if (n < 0 || n > 2) ctx.fail("a powerup is 0 (Magnetism), 1 (Ghost) or 2 (Currency)");
+      c.powerup = n;
+      return;
+    }
+    if (v.is_string())
+      for (int i = 0; i < 3; ++i)
+        if (v.get<std::string>() == kNames[i]) {
+          c.powerup = i;
+          return;
+        }
+    ctx.fail("expected \"Magnetism\", \"Ghost\" or \"Currency\", got " + v.dump());
+  });
+}
+
+void ShopPowerupScriptCS::start() {
+  findCommonReferences();
+  hPowerupsMainControllerCS = world().findComponent<PowerupsMainControllerCS>("Player");
+  if (upgradeCost < 1)
+    Log::error("EXCEPTION: No cost assigned to the Power-up shop element. Check the user documentation.");
+  else if (powerupUpgradeLevelMAX < 1)
+    Log::error("EXCEPTION: Power-up upgrade level cannot be zero. Check the user documentation.");
+  tmCost = textAt("CostGroup/Text_Currency");
+  if (tmCost) tmCost->setText(std::to_string(upgradeCost));
+  writeText("Text_ItemLevel", "Level " + std::to_string(currentPowerupLevel));
+  setEnabled(false);
+}
+
+void ShopPowerupScriptCS::handlerPowerupItem(Transform* buttonTransform) {
+  if (!buttonTransform || buttonTransform != tBuyButton) return;
+  if (currentPowerupLevel >= powerupUpgradeLevelMAX || balanceOf(hInGameScriptCS) < upgradeCost) return;
+  ++currentPowerupLevel;
+  hInGameScriptCS->alterCurrencyCount(-upgradeCost);
+  if (hShopScriptCS) hShopScriptCS->updateCurrencyOnHeader();
+  if (hPowerupsMainControllerCS) hPowerupsMainControllerCS->upgradePowerup(powerup);
+  writeText("Text_ItemLevel", "Level " + std::to_string(currentPowerupLevel));
+}
+
+// ---------------------------------------------------------------- utilities
+
+void ShopUtilityScriptCS::describe(FieldSet<ShopUtilityScriptCS>& f) {
+  f.field("itemCost", &ShopUtilityScriptCS::itemCost);
+}
+
+void ShopUtilityScriptCS::start() {
+  findCommonReferences();
+  if (itemCost < 1) Log::error("EXCEPTION: No cost assigned to the Utility shop element. Check the user documentation.");
+  tmCost = textAt("CostGroup/Text_Currency");
+  if (tmCost) tmCost->setText(std::to_string(itemCost));
+  setEnabled(false);
+}
+
+void ShopUtilityScriptCS::handlerUtilityItem(Transform* buttonTransform) {
+  if (!buttonTransform || buttonTransform != tBuyButton) return;
+  if (balanceOf(hInGameScriptCS) < itemCost) return;
+  hInGameScriptCS->alterCurrencyCount(-itemCost);
+  if (hShopScriptCS) hShopScriptCS->updateCurrencyOnHeader();
+}
+
+// --------------------------------------------------------------- coin packs
+
+void ShopIAPScriptCS::describe(FieldSet<ShopIAPScriptCS>& f) {
+  f.field("itemCost", &ShopIAPScriptCS::itemCost);
+  f.field("itemReward", &ShopIAPScriptCS::itemReward);
+}
+
+std::string ShopIAPScriptCS::priceText(float cost) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, cost);  // shortest form: 0.99, 4.99, 10
+  return "$ " + (ec == std::errc() ? std::string(buf, end) : std::string("?"));
+}
+
+void ShopIAPScriptCS::start() {
+  findCommonReferences();
+  if (itemCost <= 0)
+    Log::error("EXCEPTION: No cost assigned to the IAP shop element. Check the user documentation.");
+  else if (itemReward < 1)
+    Log::error("EXCEPTION: No reward assigned to the IAP shop element. Check the user documentation.");
+  tmItemCost = textAt("Item_Cost");
+  tmItemReward = textAt("ItemGroup/Text_Reward");
+  if (tmItemCost) tmItemCost->setText(priceText(itemCost));
+  if (tmItemReward) tmItemReward->setText(std::to_string(itemReward));
+  setEnabled(false);
+}
+
+void ShopIAPScriptCS::handlerIAPItem(Transform* buttonTransform) {
+  if (!buttonTransform || buttonTransform != tBuyButton || !hInGameScriptCS) return;
+  // No payment step: the price shown is informational.
+  hInGameScriptCS->alterCurrencyCount(itemReward);
+  if (hShopScriptCS) hShopScriptCS->updateCurrencyOnHeader();
+}
+
+}  // namespace gm

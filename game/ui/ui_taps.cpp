@@ -1,0 +1,42 @@
+#include "game/ui/ui_taps.h"
+
+#include <limits>
+
+#include "engine/input/input.h"
+#include "engine/ui/camera.h"
+
+namespace gm {
+
+bool advanceReleaseTap(int& state, const Input& input) {
+  if (state == 0) {
+    if (input.pointerWentDown()) state = 1;
+  } else if (state == 1) {
+    // Released: the up event, or a pointer no longer held (a press and
+    // release within one frame).
+    if (input.pointerWentUp() || !input.pointerHeld()) state = 2;
+  } else {
+    state = 0;
+    return true;
+  }
+  return false;
+}
+
+bool advanceBackKey(int& state, const Input& input) {
+  if (state == 0) {
+    if (input.keyWentDown(kBackKeyName)) state = 1;
+  } else if (state == 1) {
+    if (input.keyWentUp(kBackKeyName) || !input.key(kBackKeyName)) state = 2;
+  } else {
+    state = 0;
+    return true;
+  }
+  return false;
+}
+
+bool castTapRay(const Camera* camera, const Input& input, PhysicsWorld* physics, RaycastHit& hit) {
+  if (!camera || !physics) return false;
+  Ray ray = camera->screenPointToRay(input.pointerPosition());
+  return physics->raycast(ray, std::numeric_limits<float>::infinity(), kAllLayers, hit);
+}
+
+}  // namespace gm

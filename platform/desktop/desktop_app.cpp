@@ -1,0 +1,294 @@
+// The desktop session: window, renderer, audio, input and the frame loop.
+//
+// One frame: SDL events are gathered (window, keys, mouse, gamepad), then the
+// runtime's frame feeds them into Input with the drawable size and tilt, the
+// world runs and its render hook draws the cameras; overlays go on top, a
+// screenshot is taken if due, the frame is presented, and the pacer holds the
+// engine's target frame rate.
+#include "platform/desktop/desktop_app.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <SDL.h>
+
+#include "engine/content/content_error.h"
+#include "engine/core/log.h"
+#include "platform/desktop/frame_pacer.h"
+#include "platform/desktop/input_mapping.h"
+#include "platform/desktop/sdl_audio.h"
+#include "platform/desktop/sdl_window.h"
+#include "platform/headless/runtime.h"
+#include "render/image_file.h"
+#include "render/overlay.h"
+#include "render/renderer.h"
+
+namespace gm {
+
+namespace {
+
+constexpr double kFixedFrameSeconds = 1.0 / 60;
+// A frame longer than this (a breakpoint, a dragged window) is not replayed as game time.
+constexpr double kLongestFrameSeconds = 0.25;
+
+class DesktopSession {
+ public:
+  explicit DesktopSession(const DesktopOptions& o) : options_(o), fixedClock_(o.screenshot.has_value()) {}
+
+  int run();
+
+ private:
+  void handle(const SDL_Event& e);
+  void setBackground();
+  void openController(int index);
+  bool finished() const;
+
+  const DesktopOptions& options_;
+  // Screenshots step the clock by exactly 1/60 s a frame, like headless runs,
+  // so a picture at a time is reproducible however slow the machine draws.
+  const bool fixedClock_;
+  std::unique_ptr<DesktopWindow> window_;
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<Renderer> renderer_;
+  AudioDevice audio_;
+  FramePacer pacer_;
+  PendingInput pending_;
+  TiltControl tilt_;
+  SDL_GameController* controller_ = nullptr;
+  bool tiltLeft_ = false, tiltRight_ = false;
+  bool focused_ = true, minimized_ = false, background_ = false;
+  bool quit_ = false;
+  double clock_ = 0;
+};
+
+int DesktopSession::run() {
+  WindowOptions wo;
+  wo.width = options_.width;
+  wo.height = options_.height;
+  wo.vsync = !fixedClock_;
+  try {
+    window_ = std::make_unique<DesktopWindow>(wo);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glenmarrow: %s\n", e.what());
+    return kNoWindow;
+  }
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+  // The device mixes when there is one; without it the runtime keeps pulling
+  // the mixer itself each frame, so sounds still end on time.
+  bool sound = !options_.mute && audio_.open(44100, 2);
+
+  RuntimeOptions ro;
+  if (options_.contentDir) ro.contentDir = *options_.contentDir;
+  ro.dataDir = options_.dataDir;
+  ro.realNetwork = true;
+  ro.realDevice = true;
+  ro.renderAudio = !sound;
+  ro.settingOverrides = options_.overrides;
+  try {
+    runtime_ = std::make_unique<Runtime>(ro);
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
+    return 1;
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "glenmarrow: %s\n", e.what());
+    return 2;
+  }
+  if (options_.inputFile) {
+    std::ifstream in(*options_.inputFile);
+    if (!in) {
+      std::fprintf(stderr, "glenmarrow: --input %s: cannot be read\n", options_.inputFile->c_str());
+      return 2;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    try {
+      runtime_->inputScript() = InputScript::parse(s.str(), *options_.inputFile);
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "glenmarrow: %s\n", e.what());
+      return 2;
+    }
+  }
+  World& world = runtime_->world();
+  if (options_.scene >= int(world.buildList().size())) {
+    std::fprintf(stderr, "glenmarrow: --scene %d: no such scene\n", options_.scene);
+    return 2;
+  }
+  if (options_.seed) world.random().setFixedSeed(*options_.seed);
+  if (sound) audio_.attach(&runtime_->mixer());
+
+  try {
+    renderer_ = std::make_unique<Renderer>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glenmarrow: the renderer cannot start: %s\n", e.what());
+    return 1;
+  }
+  int dw = 0, dh = 0;
+  window_->drawableSize(dw, dh);
+  Log::info("window: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels, " + window_->glDescription());
+
+  // A screenshot run draws only the frame it keeps: nothing in the game
+  // depends on drawing, and software GL makes every skipped frame count.
+  bool draw = true;
+  world.setRenderHook([&] {
+    if (draw) renderer_->drawWorld(world, dw, dh);
+  });
+  runtime_->feedInput = [&](Input& in) {
+    pending_.feed(in);
+    in.setScreen(dw, dh);
+    if (tilt_.active()) in.setAcceleration(tilt_.acceleration());
+  };
+  runtime_->start(options_.scene);
+
+  int status = 0;
+  double last = FramePacer::now();
+  while (!quit_) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (quit_) break;
+
+    double now = FramePacer::now();
+    double dt = fixedClock_ ? kFixedFrameSeconds : std::min(now - last, kLongestFrameSeconds);
+    last = now;
+    tilt_.setKeys(tiltLeft_, tiltRight_);
+    tilt_.update(dt);
+    window_->drawableSize(dw, dh);
+    const bool shotDue = options_.screenshot && clock_ + dt + 1e-9 >= options_.screenshotAt;
+    draw = !options_.screenshot || shotDue;
+    runtime_->frame(dt);
+    clock_ += dt;
+    if (draw) renderer_->drawOverlays(dw, dh);
+    else Overlay::clear();
+
+    if (shotDue) {
+      try {
+        writePng(*options_.screenshot, readFramebuffer(dw, dh));
+        std::printf("glenmarrow: screenshot %s (%d x %d) at %.3f s\n", options_.screenshot->string().c_str(), dw, dh,
+                    clock_);
+      } catch (const std::exception& ex) {
+        std::fprintf(stderr, "glenmarrow: %s\n", ex.what());
+        status = 1;
+      }
+      break;
+    }
+    if (draw) {
+      window_->swap();
+      renderer_->endFrame();
+    }
+    if (finished()) break;
+    // A window in the background still runs (the scripts pause themselves)
+    // but need not draw faster than this.
+    if (!fixedClock_) pacer_.wait(background_ ? 20 : world.time().targetFrameRate());
+  }
+
+  if (!fixedClock_ && clock_ > 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "desktop: %d frames in %.1f s, %.0f a second", runtime_->framesRun(), clock_,
+                  runtime_->framesRun() / clock_);
+    Log::info(line);
+  }
+  // The device's callback must stop before the mixer it pulls goes away; the
+  // runtime saves the store as it closes.
+  audio_.close();
+  world.setRenderHook(nullptr);
+  renderer_.reset();
+  runtime_.reset();
+  if (controller_) SDL_GameControllerClose(controller_);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  window_.reset();
+  return status;
+}
+
+bool DesktopSession::finished() const {
+  if (runtime_->device().quitRequested()) return true;
+  return options_.seconds && clock_ + 1e-9 >= *options_.seconds;
+}
+
+void DesktopSession::setBackground() {
+  // A screenshot run is a recording, never "in the background" (Xvfb has no focus to give).
+  bool background = !fixedClock_ && (!focused_ || minimized_);
+  if (background == background_) return;
+  background_ = background;
+  runtime_->world().applicationPause(background);
+}
+
+void DesktopSession::openController(int index) {
+  if (controller_ || !SDL_IsGameController(index)) return;
+  controller_ = SDL_GameControllerOpen(index);
+  if (controller_) Log::info(std::string("gamepad: ") + SDL_GameControllerName(controller_) + " (left stick tilts)");
+}
+
+void DesktopSession::handle(const SDL_Event& e) {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  auto pixels = [&](int x, int y) {
+    window_->windowSize(ww, wh);
+    window_->drawableSize(dw, dh);
+    return windowToPixels(x, y, ww, wh, dw, dh);
+  };
+  switch (e.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+        default: break;
+      }
+      setBackground();
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      bool down = e.type == SDL_KEYDOWN;
+      if (down && e.key.keysym.sym == SDLK_F11) window_->toggleFullScreen();
+      std::string_view name = inputKeyName(e.key.keysym.sym);
+      if (name.empty()) break;
+      if (name == TiltControl::kLeftKey) tiltLeft_ = down;
+      if (name == TiltControl::kRightKey) tiltRight_ = down;
+      if (down) pending_.keyDown(name);
+      else pending_.keyUp(name);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      // Keep the drag even when it leaves the window, as a finger leaves no screen.
+      SDL_CaptureMouse(SDL_TRUE);
+      pending_.pointerDown(pixels(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.state & SDL_BUTTON_LMASK) pending_.pointerMove(pixels(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      SDL_CaptureMouse(SDL_FALSE);
+      pending_.pointerUp(pixels(e.button.x, e.button.y));
+      break;
+    case SDL_CONTROLLERDEVICEADDED: openController(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (controller_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)) == e.cdevice.which) {
+        SDL_GameControllerClose(controller_);
+        controller_ = nullptr;
+        tilt_.setStick(0);
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) tilt_.setStick(float(e.caxis.value) / 32767.f);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int runDesktop(const DesktopOptions& options) {
+  int status = DesktopSession(options).run();
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace gm

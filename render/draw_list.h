@@ -1,0 +1,77 @@
+// What one frame draws, worked out from the world without touching GL: the
+// enabled cameras in depth order and, for each, the mesh renderers and text
+// meshes it shows, opaque ones first and blended ones back to front.
+//
+// Drawn: a MeshRenderer that is active and enabled and has a mesh; a TextMesh
+// that is active and enabled with some text, and whose object's MeshRenderer
+// (its "renderer", when it has one) is enabled. A camera shows an object when
+// its culling mask has the object's layer. Storage is reused from frame to frame.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/mesh_renderer.h"
+#include "engine/ui/text_mesh.h"
+#include "render/camera_matrices.h"
+
+namespace gm {
+
+struct VisibleMesh {
+  const MeshRenderer* renderer = nullptr;
+  Material* material = nullptr;
+  Mat4 model;
+  Mat3 normal{};
+  Vec3 position;
+  int layer = 0;
+  bool mirrored = false;  // negative scale: the winding flips
+  bool blended = false;
+};
+
+struct VisibleText {
+  const TextMesh* text = nullptr;
+  Mat4 model;
+  Vec3 position;
+  int layer = 0;
+};
+
+struct PassItem {
+  enum Kind : uint8_t { Mesh, Text } kind = Mesh;
+  uint32_t index = 0;  // into meshes() or texts()
+  float depth = 0;     // distance in front of the camera
+};
+
+struct CameraPass {
+  const Camera* camera = nullptr;
+  CameraMatrices matrices;
+  std::vector<uint32_t> opaque;   // meshes, scene order
+  std::vector<PassItem> blended;  // meshes and texts, farthest first
+};
+
+class DrawList {
+ public:
+  // Whether a mesh drawn with a material needs blending (alpha below 1 in the
+  // material or the mesh's colours, a transparent texture, a shadow).
+  using BlendTest = std::function<bool(const Material&, const MeshPtr&)>;
+
+  void build(const World& world, const BlendTest& blended);
+
+  const std::vector<VisibleMesh>& meshes() const { return meshes_; }
+  const std::vector<VisibleText>& texts() const { return texts_; }
+  // Only the first passCount() entries are this frame's.
+  const std::vector<CameraPass>& passes() const { return passes_; }
+  size_t passCount() const { return passCount_; }
+
+ private:
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<TextMesh*> textMeshes_;
+  std::vector<Camera*> cameras_;
+  std::vector<VisibleMesh> meshes_;
+  std::vector<VisibleText> texts_;
+  std::vector<CameraPass> passes_;
+  size_t passCount_ = 0;
+};
+
+}  // namespace gm

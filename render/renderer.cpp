@@ -1,0 +1,551 @@
+// The GL side of drawing. Sections: programs, GPU resources (meshes, textures,
+// texts, materials), per-camera drawing, overlays.
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/ui/light.h"
+#include "engine/ui/material.h"
+#include "engine/ui/mesh_renderer.h"
+#include "engine/ui/text_mesh.h"
+#include "render/draw_list.h"
+#include "render/gl_api.h"
+#include "render/overlay.h"
+#include "render/text_layout.h"
+#include "render/texture_recipes.h"
+#include "render/upload_cache.h"
+
+namespace gm {
+
+using namespace gl;
+
+namespace {
+
+// The sun when a scene has no Light: from above, behind and to the left.
+const Vec3 kDefaultLightDirection = Vec3{0.35f, -1.f, 0.45f}.normalized();
+constexpr const char* kMissingTexture = "checker:#ff00ff:#000000:4";
+
+// ---- programs --------------------------------------------------------------
+
+GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, ShaderStage stage) {
+  std::string text = composeShader(dialect, stage, stage == ShaderStage::Vertex ? src.vertex : src.fragment);
+  GLuint s = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* p = text.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string("the ") + src.name + (stage == ShaderStage::Vertex ? " vertex" : " fragment") +
+                             " shader (" + std::string(shaderPrefix(dialect, stage).substr(0, 17)) +
+                             ") does not compile: " + log);
+  }
+  return s;
+}
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> uniforms;
+
+  void build(const ShaderProgramSource& src, ShaderDialect dialect, std::initializer_list<const char*> names) {
+    GLuint vs = compileStage(src, dialect, ShaderStage::Vertex);
+    GLuint fs = 0;
+    try {
+      fs = compileStage(src, dialect, ShaderStage::Fragment);
+    } catch (...) {
+      glDeleteShader(vs);
+      throw;
+    }
+    id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetProgramInfoLog(id, sizeof log, nullptr, log);
+      throw std::runtime_error(std::string("the ") + src.name + " program does not link: " + log);
+    }
+    for (const char* n : names) uniforms[n] = glGetUniformLocation(id, n);
+  }
+  GLint operator[](const char* name) const {
+    auto it = uniforms.find(name);
+    return it == uniforms.end() ? -1 : it->second;
+  }
+  void release() {
+    if (id) glDeleteProgram(id);
+    id = 0;
+  }
+};
+
+void setMat4(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.data()); }
+
+// ---- GPU resources ---------------------------------------------------------
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  bool translucent = false;  // a vertex colour with alpha below 1
+};
+
+GpuMesh uploadMesh(const Mesh& mesh) {
+  GpuMesh g;
+  std::vector<float> v;
+  v.reserve(mesh.positions.size() * 12);
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    Vec3 p = mesh.positions[i];
+    Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : Vec3{0, 1, 0};
+    Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2{};
+    Color c = i < mesh.colors.size() ? mesh.colors[i] : Color{};
+    if (c.a < 1.f) g.translucent = true;
+    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+  }
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+  const GLsizei stride = 12 * sizeof(float);
+  auto attrib = [&](int slot, int count, size_t offsetFloats) {
+    glEnableVertexAttribArray(GLuint(slot));
+    glVertexAttribPointer(GLuint(slot), count, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetFloats * sizeof(float)));
+  };
+  attrib(kAttribPosition, 3, 0);
+  attrib(kAttribNormal, 3, 3);
+  attrib(kAttribUv, 2, 6);
+  attrib(kAttribColor, 4, 8);
+  // Indices that point past the vertices would read garbage on the GPU.
+  std::vector<uint32_t> indices;
+  indices.reserve(mesh.indices.size());
+  for (uint32_t i : mesh.indices)
+    if (i < mesh.positions.size()) indices.push_back(i);
+  indices.resize(indices.size() - indices.size() % 3);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  g.indexCount = GLsizei(indices.size());
+  glBindVertexArray(0);
+  return g;
+}
+
+void releaseMesh(GpuMesh& g) {
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  glDeleteVertexArrays(1, &g.vao);
+  g = {};
+}
+
+struct GpuTexture {
+  GLuint id = 0;
+  bool transparent = false;
+};
+
+GLuint uploadRgba(const TextureImage& img) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return id;
+}
+
+struct GpuText {
+  GLuint vao = 0, vbo = 0;
+  GLsizei vertexCount = 0;
+  GLuint atlas = 0;
+};
+
+void releaseText(GpuText& t) {
+  if (t.vbo) glDeleteBuffers(1, &t.vbo);
+  if (t.vao) glDeleteVertexArrays(1, &t.vao);
+  t = {};
+}
+
+// What a material resolves to, redone only when its version changes.
+struct MaterialState {
+  GLuint texture = 0;
+  Color color{};
+  bool blended = false;
+  bool shadow = false;
+};
+
+struct PixelBox {
+  GLint x, y;
+  GLsizei w, h;
+};
+
+PixelBox cameraBox(const Camera& c, int width, int height) {
+  int x0 = std::clamp(int(std::lround(c.pixelX())), 0, width);
+  int y0 = std::clamp(int(std::lround(c.pixelY())), 0, height);
+  int x1 = std::clamp(int(std::lround(c.pixelX() + c.pixelWidth())), 0, width);
+  int y1 = std::clamp(int(std::lround(c.pixelY() + c.pixelHeight())), 0, height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  RendererOptions options;
+  Program mesh, text, overlay;
+  GLuint overlayVao = 0, overlayVbo = 0;
+  MeshUploadCache<GpuMesh> meshes{uploadMesh, releaseMesh};
+  VersionedCache<GpuText> texts{releaseText};
+  VersionedCache<MaterialState> materials;
+  std::unordered_map<std::string, GpuTexture> textures;
+  std::unordered_map<const FontAtlas*, GLuint> atlases;
+  FontLibrary fonts;
+  DrawList drawList;
+  std::vector<Light*> lights;
+  std::vector<float> textVertices;
+  TextLayout layout;
+  std::set<std::string> warned;
+  RenderStats stats;
+
+  explicit Impl(RendererOptions o) : options(std::move(o)), fonts(options.fontDir) {}
+
+  void warnOnce(const std::string& key, const std::string& message) {
+    if (warned.insert(key).second) Log::warning(message);
+  }
+
+  const GpuTexture& texture(const std::string& name) {
+    auto it = textures.find(name);
+    if (it != textures.end()) return it->second;
+    TextureImage img;
+    try {
+      img = generateTexture(name);
+      if (!isKnownTextureRecipe(name))
+        warnOnce("tex:" + name, "texture \"" + name + "\" names no recipe (render/texture_recipes.h); drawn with a pattern of its own");
+    } catch (const TextureRecipeError& e) {
+      warnOnce("tex:" + name, e.what());
+      img = generateTexture(kMissingTexture);
+    }
+    ++stats.textureUploads;
+    return textures.emplace(name, GpuTexture{uploadRgba(img), img.hasTransparency}).first->second;
+  }
+
+  const MaterialState& material(const Material& m) {
+    if (MaterialState* s = materials.find(&m, m.version())) return *s;
+    MaterialState s;
+    s.shadow = isShadowName(m.name()) || isShadowName(m.mainTexture());
+    // A shadow material without a texture of its own still shows the blob.
+    const GpuTexture& tex = texture(s.shadow && m.mainTexture().empty() ? std::string("shadow") : m.mainTexture());
+    s.texture = tex.id;
+    s.color = m.color();
+    s.blended = s.shadow || tex.transparent || m.color().a < 1.f;
+    ++stats.materialUpdates;
+    return materials.store(&m, m.version(), s);
+  }
+
+  GLuint atlasTexture(const FontAtlas& a) {
+    auto it = atlases.find(&a);
+    if (it != atlases.end()) return it->second;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE, a.pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ++stats.textureUploads;
+    atlases.emplace(&a, id);
+    return id;
+  }
+
+  // Null when the text cannot be drawn (no font at all).
+  const GpuText* textMesh(const TextMesh& t) {
+    if (GpuText* g = texts.find(&t, t.version())) return g;
+    const FontAtlas* atlas = fonts.get(t.font());
+    if (!atlas) {
+      warnOnce("font", "no glyph atlas could be read from " + fonts.dir().string() + "; text is not drawn");
+      return nullptr;
+    }
+    layoutText(*atlas, t.text(), textStyleOf(t), layout);
+    if (layout.missingGlyphs > 0)
+      warnOnce("glyph:" + t.gameObject().path(),
+               "text \"" + t.text() + "\" of " + t.gameObject().path() + " has characters the " + atlas->name +
+                   " atlas lacks (drawn as a fallback); add them to content so the build bakes them");
+    textVertices.clear();
+    for (const TextQuad& q : layout.quads) {
+      // Two triangles, clockwise as seen by a camera looking along +z.
+      const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
+                                   {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
+      for (const auto& c : corners) textVertices.insert(textVertices.end(), {c[0], c[1], 0.f, c[2], c[3]});
+    }
+    GpuText g;
+    g.atlas = atlasTexture(*atlas);
+    g.vertexCount = GLsizei(textVertices.size() / 5);
+    if (g.vertexCount > 0) {
+      glGenVertexArrays(1, &g.vao);
+      glBindVertexArray(g.vao);
+      glGenBuffers(1, &g.vbo);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(textVertices.size() * sizeof(float)), textVertices.data(), GL_STATIC_DRAW);
+      glEnableVertexAttribArray(kAttribPosition);
+      glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+      glEnableVertexAttribArray(kAttribUv);
+      glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                            reinterpret_cast<const void*>(3 * sizeof(float)));
+      glBindVertexArray(0);
+    }
+    ++stats.textUploads;
+    return &texts.store(&t, t.version(), g);
+  }
+
+  // ---- drawing -------------------------------------------------------------
+
+  struct Sun {
+    Vec3 toLight;
+    Color color;
+  };
+
+  Sun sun(const World& world) {
+    lights.clear();
+    world.collect(lights);
+    for (const Light* l : lights)
+      if (l->isActiveAndEnabled()) {
+        Vec3 d = l->direction();
+        if (d.sqrMagnitude() < 1e-12f) d = kDefaultLightDirection;
+        return {-d, {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1}};
+      }
+    return {-kDefaultLightDirection, {1, 1, 1, 1}};
+  }
+
+  void clearCamera(const Camera& cam, const RenderSettings& rs) {
+    switch (cam.clearFlags) {
+      case CameraClearFlags::Skybox:
+      case CameraClearFlags::SolidColor: {
+        Color c = cam.clearFlags == CameraClearFlags::Skybox && cam.drawsFog() ? rs.fogColor : cam.backgroundColor;
+        glClearColor(c.r, c.g, c.b, 1.f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      }
+      case CameraClearFlags::DepthOnly:
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClearFlags::Nothing: break;
+    }
+  }
+
+  void useMeshProgram(const CameraPass& pass, const Sun& s, const RenderSettings& rs) {
+    const Camera& cam = *pass.camera;
+    glUseProgram(mesh.id);
+    setMat4(mesh["uView"], pass.matrices.view);
+    setMat4(mesh["uViewProjection"], pass.matrices.viewProjection);
+    glUniform3f(mesh["uToLight"], s.toLight.x, s.toLight.y, s.toLight.z);
+    glUniform3f(mesh["uLightColor"], s.color.r, s.color.g, s.color.b);
+    glUniform3f(mesh["uAmbient"], rs.ambient.r, rs.ambient.g, rs.ambient.b);
+    glUniform3f(mesh["uFogColor"], rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+    glUniform3f(mesh["uFog"], rs.fogStart, rs.fogEnd, cam.drawsFog() ? 1.f : 0.f);
+    glUniform1i(mesh["uMainTex"], 0);
+  }
+
+  void useTextProgram(const CameraPass& pass, const RenderSettings& rs) {
+    glUseProgram(text.id);
+    setMat4(text["uView"], pass.matrices.view);
+    setMat4(text["uViewProjection"], pass.matrices.viewProjection);
+    glUniform3f(text["uFogColor"], rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+    glUniform3f(text["uFog"], rs.fogStart, rs.fogEnd, pass.camera->drawsFog() ? 1.f : 0.f);
+    glUniform1i(text["uAtlas"], 0);
+  }
+
+  void drawMesh(const VisibleMesh& v, bool lit) {
+    const MaterialState& m = material(*v.material);
+    const GpuMesh& g = meshes.get(v.renderer->mesh);
+    if (g.indexCount == 0) return;
+    setMat4(mesh["uModel"], v.model);
+    glUniformMatrix3fv(mesh["uNormalMatrix"], 1, GL_FALSE, v.normal.data());
+    glUniform4f(mesh["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform1f(mesh["uLit"], lit && !m.shadow ? 1.f : 0.f);
+    glBindTexture(GL_TEXTURE_2D, m.texture);
+    glFrontFace(v.mirrored ? GL_CCW : GL_CW);
+    if (m.shadow) {
+      // Lies on the ground: pulled towards the camera so it never flickers into it.
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.f, -2.f);
+    }
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+    if (m.shadow) glDisable(GL_POLYGON_OFFSET_FILL);
+    ++stats.drawCalls;
+  }
+
+  void drawText(const VisibleText& v) {
+    const GpuText* g = textMesh(*v.text);
+    if (!g || g->vertexCount == 0) return;
+    Color c = v.text->color();
+    setMat4(text["uModel"], v.model);
+    glUniform4f(text["uColor"], c.r, c.g, c.b, c.a);
+    glBindTexture(GL_TEXTURE_2D, g->atlas);
+    glBindVertexArray(g->vao);
+    glDrawArrays(GL_TRIANGLES, 0, g->vertexCount);
+    ++stats.drawCalls;
+  }
+
+  void drawPass(const CameraPass& pass, const Sun& s, const RenderSettings& rs, int width, int height) {
+    const Camera& cam = *pass.camera;
+    PixelBox box = cameraBox(cam, width, height);
+    if (box.w <= 0 || box.h <= 0) return;
+    glViewport(box.x, box.y, box.w, box.h);
+    glScissor(box.x, box.y, box.w, box.h);
+    glEnable(GL_SCISSOR_TEST);
+    clearCamera(cam, rs);
+
+    const bool lit = !cam.orthographic;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glActiveTexture(GL_TEXTURE0);
+    useMeshProgram(pass, s, rs);
+    for (uint32_t i : pass.opaque) drawMesh(drawList.meshes()[i], lit);
+
+    if (pass.blended.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    PassItem::Kind current = PassItem::Mesh;
+    for (const PassItem& item : pass.blended) {
+      if (item.kind != current) {
+        current = item.kind;
+        if (current == PassItem::Text) {
+          useTextProgram(pass, rs);
+          glDisable(GL_CULL_FACE);  // text reads from the front; never vanish from behind
+        } else {
+          useMeshProgram(pass, s, rs);
+          glEnable(GL_CULL_FACE);
+        }
+      }
+      if (item.kind == PassItem::Mesh) drawMesh(drawList.meshes()[item.index], lit);
+      else drawText(drawList.texts()[item.index]);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  void drawWorld(World& world, int width, int height) {
+    stats.drawCalls = 0;
+    stats.cameras = 0;
+    if (width <= 0 || height <= 0) return;
+    drawList.build(world, [this](const Material& m, const MeshPtr& mesh) {
+      return material(m).blended || meshes.get(mesh).translucent;
+    });
+    // What no camera covers is black, the same every frame.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Sun s = sun(world);
+    const RenderSettings& rs = world.renderSettings();
+    for (size_t i = 0; i < drawList.passCount(); ++i) {
+      drawPass(drawList.passes()[i], s, rs, width, height);
+      ++stats.cameras;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    stats.meshesResident = meshes.size();
+  }
+
+  void drawOverlays(int width, int height) {
+    const auto& items = Overlay::queued();
+    if (items.empty() || width <= 0 || height <= 0) {
+      Overlay::clear();
+      return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, width, height);
+    glUseProgram(overlay.id);
+    glUniform1i(overlay["uTexture"], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(overlayVao);
+    for (const OverlayItem& item : items) {
+      PixelRect r = overlayRect(item, width, height);
+      glUniform4f(overlay["uRect"], r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f,
+                  r.width / float(width) * 2.f, r.height / float(height) * 2.f);
+      glUniform4f(overlay["uColor"], item.color.r, item.color.g, item.color.b, item.color.a);
+      glBindTexture(GL_TEXTURE_2D, texture(item.texture).id);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      ++stats.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    Overlay::clear();
+  }
+};
+
+Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  Impl& r = *impl_;
+  r.mesh.build(kMeshProgram, r.options.dialect,
+               {"uModel", "uNormalMatrix", "uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor",
+                "uAmbient", "uLit", "uFogColor", "uFog"});
+  r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"});
+  r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"});
+  const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+  glGenVertexArrays(1, &r.overlayVao);
+  glBindVertexArray(r.overlayVao);
+  glGenBuffers(1, &r.overlayVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.overlayVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindVertexArray(0);
+}
+
+Renderer::~Renderer() {
+  Impl& r = *impl_;
+  r.meshes.clear();
+  r.texts.clear();
+  for (auto& [name, t] : r.textures) glDeleteTextures(1, &t.id);
+  for (auto& [atlas, id] : r.atlases) glDeleteTextures(1, &id);
+  glDeleteBuffers(1, &r.overlayVbo);
+  glDeleteVertexArrays(1, &r.overlayVao);
+  r.mesh.release();
+  r.text.release();
+  r.overlay.release();
+}
+
+void Renderer::drawWorld(World& world, int width, int height) { impl_->drawWorld(world, width, height); }
+void Renderer::drawOverlays(int width, int height) { impl_->drawOverlays(width, height); }
+
+void Renderer::endFrame() {
+  impl_->meshes.endFrame();
+  impl_->texts.endFrame();
+  impl_->materials.endFrame();
+  impl_->stats.meshUploads = impl_->meshes.uploads();
+  impl_->stats.meshesResident = impl_->meshes.size();
+}
+
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+}  // namespace gm

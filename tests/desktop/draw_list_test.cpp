@@ -1,0 +1,147 @@
+// What a frame draws, without GL: cameras in depth order, each showing the
+// objects on its layers; hidden things (disabled, inactive, no mesh, a text
+// whose renderer is off) left out; blended things back to front.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/material.h"
+#include "engine/ui/mesh_renderer.h"
+#include "engine/ui/text_mesh.h"
+#include "render/draw_list.h"
+
+namespace gm {
+namespace {
+
+MeshPtr triangle() {
+  auto m = std::make_shared<Mesh>();
+  m->positions = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  m->indices = {0, 1, 2};
+  return m;
+}
+
+bool translucent(const Material& m, const MeshPtr&) { return m.color().a < 1; }
+
+struct DrawListTest : ::testing::Test {
+  World world;
+  MeshPtr mesh = triangle();
+
+  Camera* camera(const char* name, float depth, uint32_t mask) {
+    auto* c = world.createObject(name)->addComponent<Camera>();
+    c->depth = depth;
+    c->cullingMask = mask;
+    return c;
+  }
+  MeshRenderer* box(const std::string& name, Vec3 at, int layer = 0, float alpha = 1, Transform* parent = nullptr) {
+    GameObject* o = world.createObject(name, parent);
+    o->transform().setLocalPosition(at);
+    o->setLayer(layer);
+    auto* r = o->addComponent<MeshRenderer>();
+    r->mesh = mesh;
+    if (alpha < 1) r->makeMaterialUnique().setColor({1, 1, 1, alpha});
+    return r;
+  }
+  TextMesh* text(const std::string& name, Vec3 at, const std::string& s) {
+    GameObject* o = world.createObject(name);
+    o->transform().setLocalPosition(at);
+    auto* t = o->addComponent<TextMesh>();
+    t->setText(s);
+    return t;
+  }
+  std::vector<std::string> names(const DrawList& list, const CameraPass& pass) {
+    std::vector<std::string> out;
+    for (uint32_t i : pass.opaque) out.push_back(list.meshes()[i].renderer->gameObject().name());
+    for (const PassItem& b : pass.blended)
+      out.push_back(b.kind == PassItem::Mesh ? list.meshes()[b.index].renderer->gameObject().name()
+                                             : list.texts()[b.index].text->gameObject().name());
+    return out;
+  }
+};
+
+TEST_F(DrawListTest, CamerasInDepthOrderShowOnlyTheirLayers) {
+  Camera* hud = camera("HUDCamera", 10, 1u << 8);
+  Camera* main = camera("Main Camera", 0, 1u << 0);
+  box("World", {0, 0, 5});
+  box("Button", {0, 0, 5}, 8);
+  box("Layer3", {0, 0, 5}, 3);
+  text("Label", {0, 0, 4}, "PLAY")->gameObject().setLayer(8);
+  DrawList list;
+  list.build(world, translucent);
+  ASSERT_EQ(list.passCount(), 2u);
+  EXPECT_EQ(list.passes()[0].camera, main);
+  EXPECT_EQ(list.passes()[1].camera, hud);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"World"}));
+  EXPECT_EQ(names(list, list.passes()[1]), (std::vector<std::string>{"Button", "Label"}));
+
+  // A camera switched off, or on an inactive object, draws nothing.
+  hud->setEnabled(false);
+  main->gameObject().setActive(false);
+  list.build(world, translucent);
+  EXPECT_EQ(list.passCount(), 0u);
+}
+
+TEST_F(DrawListTest, HiddenThingsAreLeftOut) {
+  camera("Main Camera", 0, Camera::kAllLayers);
+  box("Shown", {0, 0, 5});
+  box("Disabled", {0, 0, 5})->setEnabled(false);
+  GameObject* group = world.createObject("Group");
+  box("InInactiveGroup", {0, 0, 5}, 0, 1, &group->transform());
+  group->setActive(false);
+  box("NoMesh", {0, 0, 5})->mesh = nullptr;
+  text("Empty", {0, 0, 5}, "");
+  text("Text", {0, 0, 5}, "3");
+  // A text mesh's renderer switches it: off hides it, as "make its renderer visible" expects.
+  TextMesh* counter = text("PauseCounter", {0, 0, 5}, "2");
+  counter->gameObject().addComponent<MeshRenderer>()->setEnabled(false);
+  TextMesh* off = text("DisabledText", {0, 0, 5}, "1");
+  off->setEnabled(false);
+
+  DrawList list;
+  list.build(world, translucent);
+  ASSERT_EQ(list.passCount(), 1u);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"Shown", "Text"}));
+  counter->gameObject().getComponent<MeshRenderer>()->setEnabled(true);
+  list.build(world, translucent);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"Shown", "Text", "PauseCounter"}));
+}
+
+TEST_F(DrawListTest, BlendedThingsGoFarthestFirstAfterTheOpaqueOnes) {
+  Camera* cam = camera("Main Camera", 0, Camera::kAllLayers);
+  cam->transform().setLocalPosition({0, 0, -10});
+  box("Near", {0, 0, 0}, 0, 0.5f);
+  box("Solid", {0, 0, 50});
+  box("Far", {0, 0, 30}, 0, 0.5f);
+  text("Sign", {0, 0, 10}, "HI");
+  box("Middle", {2, 0, 10}, 0, 0.5f);  // as deep as the sign: the mesh goes first, the text on top
+  DrawList list;
+  list.build(world, translucent);
+  const CameraPass& pass = list.passes()[0];
+  EXPECT_EQ(names(list, pass), (std::vector<std::string>{"Solid", "Far", "Middle", "Sign", "Near"}));
+  EXPECT_FLOAT_EQ(pass.blended.front().depth, 40.f);
+
+  // Turned round, the order turns round.
+  cam->transform().setLocalPosition({0, 0, 60});
+  cam->transform().setLocalEulerAngles({0, 180, 0});
+  list.build(world, translucent);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"Solid", "Near", "Middle", "Sign", "Far"}));
+}
+
+TEST_F(DrawListTest, NegativeScaleIsMarkedMirrored) {
+  camera("Main Camera", 0, Camera::kAllLayers);
+  MeshRenderer* flipped = box("Flipped", {0, 0, 5});
+  flipped->transform().setLocalScale({-1, 1, 1});
+  MeshRenderer* doubled = box("Doubled", {0, 0, 5});
+  doubled->transform().setLocalScale({-1, -1, 1});  // two flips are a turn
+  DrawList list;
+  list.build(world, translucent);
+  ASSERT_EQ(list.meshes().size(), 2u);
+  EXPECT_TRUE(list.meshes()[0].mirrored);
+  EXPECT_FALSE(list.meshes()[1].mirrored);
+}
+
+}  // namespace
+}  // namespace gm

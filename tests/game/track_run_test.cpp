@@ -1,0 +1,134 @@
+// Scenario tests of the track in the game scene: a run over many patches
+// (with Ghost, so obstacles do not end it), a seed replaying a run exactly,
+// and a pit fall ending the run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
+#include "game/track/elements_generator.h"
+#include "game/track/patches_randomizer.h"
+#include "game/track/pits_main_controller.h"
+#include "game/track/powerups_main_controller.h"
+#include "platform/headless/harness.h"
+
+namespace gm {
+namespace {
+
+using PowerUps = PowerupsMainControllerCS::PowerUps;
+
+// What a run looked like: the patches met and where the pools' instances are.
+struct RunTrace {
+  std::vector<std::string> patches;
+  std::vector<Vec3> elements;
+  float x = 0;
+  bool operator==(const RunTrace&) const = default;
+};
+
+void startGhostRun(Harness& h) {
+  h.frames(2);
+  h.component<InGameScriptCS>("Player")->launchGame();
+  auto* pu = h.component<PowerupsMainControllerCS>("Player");
+  pu->fPowerupTotalDuration[size_t(PowerUps::Ghost)] = 1e6f;
+  pu->collectedPowerup(PowerUps::Ghost);
+}
+
+RunTrace ghostRun(Harness& h, int seconds) {
+  startGhostRun(h);
+  RunTrace trace;
+  auto* pr = h.component<PatchesRandomizerCS>("Player");
+  for (int s = 0; s < seconds; ++s) {
+    h.seconds(1);
+    const std::string& name = pr->getNextPatch()->sourceTemplate()->name();
+    if (trace.patches.empty() || trace.patches.back() != name) trace.patches.push_back(name);
+  }
+  for (Transform* t : h.world().find("PFHandlesGroup")->transform().children()) trace.elements.push_back(t->position());
+  trace.x = h.world().find("Player")->transform().position().x;
+  return trace;
+}
+
+TEST(TrackRun, PatchesComeAndGoWhileThePoolsStayPut) {
+  Harness h;
+  h.world().random().setFixedSeed(11);
+  h.loadScene(1);
+  startGhostRun(h);
+  const size_t pooled = h.world().find("PFHandlesGroup")->transform().childCount();
+  auto* pr = h.component<PatchesRandomizerCS>("Player");
+  auto* game = h.component<InGameScriptCS>("Player");
+  Log::clear();
+  int maxPatches = 0;
+  for (int s = 0; s < 70; ++s) {
+    h.seconds(1);
+    int live = 0;
+    for (GameObject* r : h.world().roots()) live += r->sourceTemplate() && r->name().rfind("Patch_", 0) == 0;
+    maxPatches = std::max(maxPatches, live);
+    if (game->isEnergyZero()) break;  // a pit ends even a Ghost run
+  }
+  EXPECT_LE(maxPatches, 3);
+  EXPECT_GE(pr->iCurrentPNum, 2);
+  EXPECT_EQ(h.world().find("PFHandlesGroup")->transform().childCount(), pooled);
+  EXPECT_FALSE(Log::contains("CheckPointsMainCS"));
+  EXPECT_FALSE(Log::contains("ElementsGeneratorCS"));
+  EXPECT_FALSE(Log::contains("PatchesRandomizerCS"));
+}
+
+TEST(TrackRun, OneSeedPlaysTheSameRunAndAnotherSeedAnother) {
+  auto play = [](uint32_t seed) {
+    Harness h;
+    h.world().random().setFixedSeed(seed);
+    h.loadScene(1);
+    return ghostRun(h, 25);
+  };
+  const RunTrace first = play(42);
+  EXPECT_GE(first.patches.size(), 2u);
+  EXPECT_EQ(play(42), first);
+  EXPECT_NE(play(43).elements, first.elements);
+}
+
+// The patches and the start patch's elements right after a scene load.
+RunTrace startOfRun(Harness& h) {
+  h.frames(1);
+  RunTrace t;
+  auto* pr = h.component<PatchesRandomizerCS>("Player");
+  t.patches = {pr->getCurrentPatch()->sourceTemplate()->name(), pr->getNextPatch()->sourceTemplate()->name()};
+  for (Transform* e : h.world().find("PFHandlesGroup")->transform().children()) t.elements.push_back(e->position());
+  return t;
+}
+
+TEST(TrackRun, EveryRunInTheProcessStartsFromTheSeedAgain) {
+  Harness h;
+  h.world().random().setFixedSeed(42);
+  h.loadScene(1);
+  const RunTrace first = startOfRun(h);
+  ghostRun(h, 10);
+  h.world().loadSceneNow(1);  // the next run
+  EXPECT_EQ(startOfRun(h), first);
+}
+
+TEST(TrackRun, FallingIntoAPitEndsTheRunWithinASecondAndAHalf) {
+  Harness h;
+  h.loadScene(1);
+  auto* pr = h.component<PatchesRandomizerCS>("Player");
+  const ObjectTemplate* pits = h.runtime().content().findTemplate("Patch_Pits");
+  ASSERT_NE(pits, nullptr);
+  pr->patchesPrefabs = {pits};  // before the first frame: the start patch has pits
+  startGhostRun(h);
+  auto* pitsController = h.component<PitsMainControllerCS>("Player");
+  auto* game = h.component<InGameScriptCS>("Player");
+  int frames = 0;
+  while (!pitsController->isFallingInPit() && frames++ < 60 * 20) h.frames(1);
+  ASSERT_TRUE(pitsController->isFallingInPit());
+  EXPECT_TRUE(Harness::logged("Fell in a Pit"));
+  const float x = h.world().find("Player")->transform().position().x;
+  EXPECT_NEAR(x, 0.30f * 3000, 60.f);  // the first pit
+  const double fell = h.world().time().timeAsDouble();
+  while (!game->isEnergyZero() && h.world().time().timeAsDouble() < fell + 3) h.frames(1);
+  EXPECT_TRUE(game->isEnergyZero());
+  EXPECT_LE(h.world().time().timeAsDouble() - fell, 1.5);
+}
+
+}  // namespace
+}  // namespace gm

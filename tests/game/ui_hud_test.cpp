@@ -1,0 +1,170 @@
+// The 3D-text HUD with a stand-in run: the run controller, player controller
+// and powerups controller are present but switched off, so the test sets the
+// distance, currency and score they report.
+#include <gtest/gtest.h>
+
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
+#include "game/track/global_achievement_controller.h"
+#include "game/track/missions_controller.h"
+#include "game/track/powerups_main_controller.h"
+#include "game/ui/hud_controller.h"
+#include "tests/game/ui_test_support.h"
+
+namespace gm {
+namespace {
+
+using MT = MissionsControllerCS::MissionTypes;
+
+// The HUD over a stand-in run.
+struct StandInRun {
+  StandInRun() {
+    World& w = h.world();
+    GameObject* player = w.createObject("Player");
+    game = idle(player->addComponent<InGameScriptCS>());
+    game->customMenuEnabled = true;
+    controls = idle(player->addComponent<ControllerScriptCS>());
+    powerups = idle(player->addComponent<PowerupsMainControllerCS>());
+    missions = player->addComponent<MissionsControllerCS>();
+    achievements = player->addComponent<GlobalAchievementControllerCS>();
+    EXPECT_NE(w.instantiate("HUDMainGroup", {-10000, 0, 0}, Quat{}), nullptr);
+    // Shown, as the menu controller does when a run starts.
+    w.find("HUDMainGroup/HUDGroup")->transform().setLocalPosition({0, 0, 0});
+    h.frames(1);
+    hud = h.component<HUDControllerCS>("HUDMainGroup");
+    EXPECT_NE(hud, nullptr);
+  }
+  template <class T>
+  static T* idle(T* c) {
+    c->setEnabled(false);  // never starts: the test plays its part
+    return c;
+  }
+  float depth(const char* box) { return h.world().find(box)->transform().localScale().z; }
+  GameObject* distanceNotifier() { return h.world().find("HUDMainGroup/HUDGroup/DistanceNotifier"); }
+  std::string distanceText() { return uitest::textOf(h, "HUDMainGroup/HUDGroup/DistanceNotifier/Text_Distance"); }
+
+  Harness h;
+  InGameScriptCS* game = nullptr;
+  ControllerScriptCS* controls = nullptr;
+  PowerupsMainControllerCS* powerups = nullptr;
+  MissionsControllerCS* missions = nullptr;
+  GlobalAchievementControllerCS* achievements = nullptr;
+  HUDControllerCS* hud = nullptr;
+};
+
+class HudRun : public ::testing::Test, public StandInRun {};
+
+constexpr const char* kScoreBox = "HUDMainGroup/HUDGroup/HUDScoreGroup/HUD_Score_BG";
+constexpr const char* kCurrencyBox = "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_BG";
+
+TEST_F(HudRun, ScoreGrowsByWholeMetresPerSampleAndDropsTheFraction) {
+  controls->fCurrentMileage = 10.7f;
+  h.seconds(1);
+  EXPECT_EQ(game->iLevelScore, 10);
+  controls->fCurrentMileage = 11.5f;  // 0.8 m in one sample: nothing
+  h.seconds(1);
+  EXPECT_EQ(game->iLevelScore, 10);
+  controls->fCurrentMileage = 12.6f;  // 1.1 m: one point, never more than was run
+  h.seconds(1);
+  EXPECT_EQ(game->iLevelScore, 11);
+  EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/HUDScoreGroup/HUD_Score_Text"), "11");
+  EXPECT_EQ(missions->progressOf(MT::Score), 11);
+  EXPECT_EQ(achievements->progressOf(GlobalAchievementControllerCS::GlobalAchievementTypes::Score), 11);
+  // About ten samples a second, each one Distance count.
+  EXPECT_NEAR(missions->progressOf(MT::Distance), 30, 3);
+
+  powerups->iCurrencyUnits = 42;
+  game->bGamePaused = true;  // paused: nothing counts, nothing is written
+  controls->fCurrentMileage = 100.f;
+  h.seconds(1);
+  EXPECT_EQ(game->iLevelScore, 11);
+  EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_Text"), "0");
+  game->bGamePaused = false;
+  h.seconds(0.2);
+  EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_Text"), "42");
+}
+
+TEST_F(HudRun, DigitBoxesWidenOneDigitPerResize) {
+  EXPECT_FLOAT_EQ(depth(kScoreBox), 0.45f);
+  game->iLevelScore = 9;
+  h.seconds(1.6);
+  EXPECT_FLOAT_EQ(depth(kScoreBox), 0.45f);
+  game->iLevelScore = 10;
+  h.seconds(0.5);
+  EXPECT_FLOAT_EQ(depth(kScoreBox), 0.85f);
+  game->iLevelScore = 100;
+  h.seconds(0.5);
+  EXPECT_FLOAT_EQ(depth(kScoreBox), 1.25f);
+
+  // A jump of three digits catches up over three calls, then stops.
+  powerups->iCurrencyUnits = 1000;
+  float seen[4];
+  for (float& d : seen) {
+    h.seconds(0.5);
+    d = depth(kCurrencyBox);
+  }
+  EXPECT_FLOAT_EQ(seen[0], 0.85f);
+  EXPECT_FLOAT_EQ(seen[1], 1.25f);
+  EXPECT_FLOAT_EQ(seen[2], 1.65f);
+  EXPECT_FLOAT_EQ(seen[3], 1.65f);
+}
+
+TEST(HudDistanceNotice, StartsAtRoundedMultiplesOf500) {
+  struct Case {
+    float metres;
+    bool notice;
+    const char* text;
+  };
+  for (Case c : {Case{0.f, false, ""}, Case{499.4f, false, ""}, Case{499.5f, true, "500"}, Case{500.5f, true, "500"},
+                 Case{1000.f, true, "1000"}, Case{750.f, false, ""}}) {
+    StandInRun run;
+    run.controls->fCurrentMileage = c.metres;
+    run.h.frames(3);
+    GameObject* n = run.distanceNotifier();
+    EXPECT_EQ(n->activeSelf(), c.notice) << c.metres;
+    if (c.notice) {
+      EXPECT_EQ(run.distanceText(), c.text);
+    }
+  }
+}
+
+TEST_F(HudRun, ADistanceNoticeGrowsHidesAndBlocksTheNextUntilHidden) {
+  controls->fCurrentMileage = 500.f;
+  h.frames(3);
+  ASSERT_TRUE(distanceNotifier()->activeSelf());
+  controls->fCurrentMileage = 1000.f;  // while the notice runs: no new one
+  float biggest = 0;
+  int frames = 0;
+  while (distanceNotifier()->activeSelf() && frames++ < 300) {
+    EXPECT_EQ(distanceText(), "500");
+    biggest = std::max(biggest, distanceNotifier()->transform().localScale().x);
+    h.frames(1);
+  }
+  EXPECT_GE(biggest, 1.65f);
+  EXPECT_LT(frames, 300);
+  h.frames(3);  // hidden, the next multiple starts a new notice
+  EXPECT_TRUE(distanceNotifier()->activeSelf());
+  EXPECT_EQ(distanceText(), "1000");
+}
+
+TEST_F(HudRun, ACompletedMissionDropsTheNoticeAndLiftsItAgain) {
+  Transform& notifier = h.world().find("HUDMainGroup/HUDGroup/MissionNotifier")->transform();
+  ASSERT_GE(notifier.position().y, 22.f);
+  missions->incrementMissionCount(MT::StartGame);  // the list opens with "Start your first run"
+  EXPECT_EQ(hud->missionDropDownState, 0);
+  EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/MissionNotifier/Text_MissionDescription"),
+            "DONE!\nStart your first run");
+  float lowest = notifier.position().y;
+  int frames = 0;
+  while (hud->missionDropDownState != -1 && frames++ < 600) {
+    lowest = std::min(lowest, notifier.position().y);
+    h.frames(1);
+  }
+  EXPECT_LE(lowest, -0.9f);
+  EXPECT_GE(notifier.position().y, 22.f);
+  EXPECT_LE(notifier.position().y, 23.f);
+  EXPECT_FLOAT_EQ(notifier.position().x, -10000.f);  // only the height moves
+}
+
+}  // namespace
+}  // namespace gm
