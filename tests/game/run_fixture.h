@@ -127,7 +127,7 @@ struct RunWorld {
       in.pointerMove(to);
       in.pointerUp(to);
     };
-    frames(2);  // the detector classifies it after the controller's read
+    frames(2);  // released with the move; classified and read in these frames
   }
   void launch() {
     game->launchGame();
