@@ -206,6 +206,16 @@ PixelBox cameraBox(const Camera& c, int width, int height) {
 struct Renderer::Impl {
   RendererOptions options;
   Program mesh, text, overlay;
+  // Set for every draw, so looked up once.
+  struct {
+    GLint model, normalMatrix, color, lit;
+  } meshPerDraw{};
+  struct {
+    GLint model, color;
+  } textPerDraw{};
+  struct {
+    GLint rect, color;
+  } overlayPerDraw{};
   GLuint overlayVao = 0, overlayVbo = 0;
   MeshUploadCache<GpuMesh> meshes{uploadMesh, releaseMesh};
   VersionedCache<GpuText> texts{releaseText};
@@ -375,10 +385,10 @@ struct Renderer::Impl {
     const MaterialState& m = material(*v.material);
     const GpuMesh& g = meshes.get(v.renderer->mesh);
     if (g.indexCount == 0) return;
-    setMat4(mesh["uModel"], v.model);
-    glUniformMatrix3fv(mesh["uNormalMatrix"], 1, GL_FALSE, v.normal.data());
-    glUniform4f(mesh["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform1f(mesh["uLit"], lit && !m.shadow ? 1.f : 0.f);
+    setMat4(meshPerDraw.model, v.model);
+    glUniformMatrix3fv(meshPerDraw.normalMatrix, 1, GL_FALSE, v.normal.data());
+    glUniform4f(meshPerDraw.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform1f(meshPerDraw.lit, lit && !m.shadow ? 1.f : 0.f);
     glBindTexture(GL_TEXTURE_2D, m.texture);
     glFrontFace(v.mirrored ? GL_CCW : GL_CW);
     if (m.shadow) {
@@ -396,8 +406,8 @@ struct Renderer::Impl {
     const GpuText* g = textMesh(*v.text);
     if (!g || g->vertexCount == 0) return;
     Color c = v.text->color();
-    setMat4(text["uModel"], v.model);
-    glUniform4f(text["uColor"], c.r, c.g, c.b, c.a);
+    setMat4(textPerDraw.model, v.model);
+    glUniform4f(textPerDraw.color, c.r, c.g, c.b, c.a);
     glBindTexture(GL_TEXTURE_2D, g->atlas);
     glBindVertexArray(g->vao);
     glDrawArrays(GL_TRIANGLES, 0, g->vertexCount);
@@ -490,9 +500,9 @@ struct Renderer::Impl {
     glBindVertexArray(overlayVao);
     for (const OverlayItem& item : items) {
       PixelRect r = overlayRect(item, width, height);
-      glUniform4f(overlay["uRect"], r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f,
+      glUniform4f(overlayPerDraw.rect, r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f,
                   r.width / float(width) * 2.f, r.height / float(height) * 2.f);
-      glUniform4f(overlay["uColor"], item.color.r, item.color.g, item.color.b, item.color.a);
+      glUniform4f(overlayPerDraw.color, item.color.r, item.color.g, item.color.b, item.color.a);
       glBindTexture(GL_TEXTURE_2D, texture(item.texture).id);
       glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
       ++stats.drawCalls;
@@ -511,6 +521,9 @@ Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::
                 "uAmbient", "uLit", "uFogColor", "uFog"});
   r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"});
   r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"});
+  r.meshPerDraw = {r.mesh["uModel"], r.mesh["uNormalMatrix"], r.mesh["uColor"], r.mesh["uLit"]};
+  r.textPerDraw = {r.text["uModel"], r.text["uColor"]};
+  r.overlayPerDraw = {r.overlay["uRect"], r.overlay["uColor"]};
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   glGenVertexArrays(1, &r.overlayVao);
   glBindVertexArray(r.overlayVao);

@@ -49,11 +49,10 @@ void SoundManagerCS::describe(FieldSet<SoundManagerCS>& f) {
 AudioSource* SoundManagerCS::source(const std::vector<AudioSource*>& group, int index, const char* groupName) const {
   if (index >= 0 && size_t(index) < group.size() && group[size_t(index)]) return group[size_t(index)];
   // Logged once per entry: a scene without the source plays nothing there.
-  static thread_local std::vector<std::string> reported;
-  std::string key = gameObject().path() + "/" + groupName + "[" + std::to_string(index) + "]";
-  for (auto& r : reported)
+  std::string key = std::string(groupName) + "[" + std::to_string(index) + "]";
+  for (auto& r : reportedMissing_)
     if (r == key) return nullptr;
-  reported.push_back(key);
+  reportedMissing_.push_back(key);
   Log::error("SoundManagerCS on \"" + gameObject().path() + "\": " + groupName + "[" + std::to_string(index) +
              "] has no sound source; that sound is silent");
   return nullptr;

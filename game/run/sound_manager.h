@@ -3,6 +3,7 @@
 // switches of the settings menu and runs the footsteps loop, which follows
 // whether the character is on the ground and how fast it runs.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/content/component_registry.h"
@@ -61,6 +62,7 @@ class SoundManagerCS : public Component {
 
  private:
   int footstepsChecksPending_ = 0;
+  mutable std::vector<std::string> reportedMissing_;
 };
 
 }  // namespace gm

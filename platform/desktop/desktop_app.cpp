@@ -21,6 +21,7 @@
 #include "platform/desktop/input_mapping.h"
 #include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/sdl_window.h"
+#include "platform/desktop/window_focus.h"
 #include "platform/headless/runtime.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
@@ -42,7 +43,6 @@ class DesktopSession {
 
  private:
   void handle(const SDL_Event& e);
-  void setBackground();
   void openController(int index);
   bool finished() const;
 
@@ -59,7 +59,7 @@ class DesktopSession {
   TiltControl tilt_;
   SDL_GameController* controller_ = nullptr;
   bool tiltLeft_ = false, tiltRight_ = false;
-  bool focused_ = true, minimized_ = false, background_ = false;
+  WindowFocus focus_;
   bool quit_ = false;
   double clock_ = 0;
 };
@@ -69,6 +69,7 @@ int DesktopSession::run() {
   wo.width = options_.width;
   wo.height = options_.height;
   wo.vsync = !fixedClock_;
+  wo.allowOffscreen = fixedClock_;
   try {
     window_ = std::make_unique<DesktopWindow>(wo);
   } catch (const std::exception& e) {
@@ -128,7 +129,8 @@ int DesktopSession::run() {
   }
   int dw = 0, dh = 0;
   window_->drawableSize(dw, dh);
-  Log::info("window: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels, " + window_->glDescription());
+  Log::info("window: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels on " + SDL_GetCurrentVideoDriver() +
+            ", " + window_->glDescription());
 
   // A screenshot run draws only the frame it keeps: nothing in the game
   // depends on drawing, and software GL makes every skipped frame count.
@@ -181,7 +183,7 @@ int DesktopSession::run() {
     if (finished()) break;
     // A window in the background still runs (the scripts pause themselves)
     // but need not draw faster than this.
-    if (!fixedClock_) pacer_.wait(background_ ? 20 : world.time().targetFrameRate());
+    if (!fixedClock_) pacer_.wait(focus_.background() ? 20 : world.time().targetFrameRate());
   }
 
   if (!fixedClock_ && clock_ > 0) {
@@ -207,14 +209,6 @@ bool DesktopSession::finished() const {
   return options_.seconds && clock_ + 1e-9 >= *options_.seconds;
 }
 
-void DesktopSession::setBackground() {
-  // A screenshot run is a recording, never "in the background" (Xvfb has no focus to give).
-  bool background = !fixedClock_ && (!focused_ || minimized_);
-  if (background == background_) return;
-  background_ = background;
-  runtime_->world().applicationPause(background);
-}
-
 void DesktopSession::openController(int index) {
   if (controller_ || !SDL_IsGameController(index)) return;
   controller_ = SDL_GameControllerOpen(index);
@@ -231,15 +225,10 @@ void DesktopSession::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
-        default: break;
-      }
-      setBackground();
+      // A screenshot run is a recording, never "in the background" (Xvfb has no focus to give).
+      if (fixedClock_) break;
+      if (std::optional<bool> background = focus_.onWindowEvent(e.window.event))
+        runtime_->world().applicationPause(*background);
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

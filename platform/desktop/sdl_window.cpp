@@ -27,6 +27,11 @@ void* loadProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 DesktopWindow::DesktopWindow(const WindowOptions& o) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("no display for a window: ") + SDL_GetError());
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!o.allowOffscreen && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("no display for a window (SDL found only its \"" + driver + "\" video driver)");
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
   // Multisampling is a nicety: a driver without it still gets a window.
   for (int samples : {o.multisample, 0}) {

@@ -13,6 +13,9 @@ struct WindowOptions {
   bool vsync = true;
   bool resizable = true;
   int multisample = 4;  // 0: none; falls back to none when the driver refuses
+  // SDL falls back to drawing off screen when there is no display; a player
+  // cannot see that window, a screenshot can.
+  bool allowOffscreen = false;
 };
 
 class DesktopWindow {

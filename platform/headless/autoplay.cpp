@@ -28,7 +28,6 @@
 #include "game/run/in_game_script.h"
 #include "game/track/check_points_main.h"
 #include "game/track/elements_generator.h"
-#include "game/track/missions_controller.h"
 #include "game/track/pits_main_controller.h"
 #include "game/track/powerup_script.h"
 #include "game/track/powerups_main_controller.h"
@@ -56,7 +55,16 @@ struct RunSummary {
 class RunWatch {
  public:
   void observe(const World& w, ControllerScriptCS& c, InGameScriptCS& g, EnemyControllerCS* enemy,
-               PitsMainControllerCS* pits) {
+               PitsMainControllerCS* pits, PowerupsMainControllerCS* powerups) {
+    // A pick-up restarts its powerup's clock at the current time.
+    if (powerups) {
+      lastPowerupStart_.resize(powerups->fPowerupStartTime.size(), 0.f);
+      for (size_t i = 0; i < powerups->fPowerupStartTime.size(); ++i) {
+        float t = powerups->fPowerupStartTime[i];
+        if (t != lastPowerupStart_[i] && std::fabs(t - w.time().time()) < 0.05f) ++summary.powerups;
+        lastPowerupStart_[i] = t;
+      }
+    }
     if (c.bInJump && !wasInJump_) ++summary.jumps;
     if (c.bInDuck && !wasInDuck_) ++summary.ducks;
     wasInJump_ = c.bInJump;
@@ -90,6 +98,7 @@ class RunWatch {
   bool wasInJump_ = false, wasInDuck_ = false, ended_ = false, fatalStumble_ = false;
   float lastStumbleStart_ = 0;
   int lastEnemyState_ = 0;
+  std::vector<float> lastPowerupStart_;
   double endTime_ = 0;
 };
 
@@ -126,7 +135,7 @@ class TrackView {
         float along = rel.x * f.dir.x + rel.z * f.dir.y;
         if (along < -30 || along > 260) continue;
         if (obstacle) addObstacle(*t);
-        else if (auto* p = t->gameObject().getComponent<PowerupScriptCS>(); p && p->PUState == 0) addPickup(*t, p);
+        else if (auto* p = t->gameObject().getComponent<PowerupScriptCS>(); p && p->PUState == 0) addPickup(*t);
       }
     }
   }
@@ -183,7 +192,7 @@ class TrackView {
     }
   }
 
-  void addPickup(Transform& t, PowerupScriptCS*) {
+  void addPickup(Transform& t) {
     Vec3 p = t.position();
     Vec2 rel = Vec2{p.x, p.z} - Vec2{frame_.origin.x, frame_.origin.z};
     Vec2 fromMid = Vec2{p.x, p.z} - frame_.mid;
@@ -401,7 +410,6 @@ class Driver {
     gen_ = player->getComponent<ElementsGeneratorCS>();
     pits_ = player->getComponent<PitsMainControllerCS>();
     powerups_ = player->getComponent<PowerupsMainControllerCS>();
-    missions_ = player->getComponent<MissionsControllerCS>();
     enemy_ = w_.findComponent<EnemyControllerCS>("Enemy");
     return ctrl_ && game_;
   }
@@ -458,7 +466,7 @@ class Driver {
     for (int i = 0; i < frames; ++i) {
       decide();
       rt_.frame(1.0 / 60);
-      watch_.observe(w_, *ctrl_, *game_, enemy_, pits_);
+      watch_.observe(w_, *ctrl_, *game_, enemy_, pits_, powerups_);
       if (watch_.ended()) break;
     }
     RunSummary s = watch_.summary;
@@ -467,7 +475,6 @@ class Driver {
     s.mileage = ctrl_->fCurrentMileage;
     s.levelScore = game_->getLevelScore();
     s.currency = powerups_ ? powerups_->getCurrencyUnits() : 0;
-    s.powerups = missions_ ? missions_->progressOf(MissionsControllerCS::MissionTypes::Powerups) : 0;
     return s;
   }
 
@@ -480,7 +487,6 @@ class Driver {
   ElementsGeneratorCS* gen_ = nullptr;
   PitsMainControllerCS* pits_ = nullptr;
   PowerupsMainControllerCS* powerups_ = nullptr;
-  MissionsControllerCS* missions_ = nullptr;
   EnemyControllerCS* enemy_ = nullptr;
   TrackView view_;
   RunWatch watch_;

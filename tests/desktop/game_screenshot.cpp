@@ -96,12 +96,13 @@ Screenshot takeScreenshot(const ScreenshotRequest& r) {
   }
   args.insert(args.end(), r.extraArgs.begin(), r.extraArgs.end());
 
+  // Leak reports of the graphics drivers are not the program's (see sanitizer_options.cpp).
   std::vector<std::string> env{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11",
-                               "GLENMARROW_FONTS=" + std::string(GM_FONT_DIR)};
+                               "GLENMARROW_FONTS=" + std::string(GM_FONT_DIR), "ASAN_OPTIONS=detect_leaks=0"};
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 && v.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-        v.rfind("GLENMARROW_FONTS=", 0) != 0)
+        v.rfind("GLENMARROW_FONTS=", 0) != 0 && v.rfind("ASAN_OPTIONS=", 0) != 0)
       env.push_back(v);
   }
   std::vector<char*> argv, envp;

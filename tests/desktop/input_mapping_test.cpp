@@ -1,11 +1,12 @@
 // Desktop devices as phone input: key names, mouse positions on high-DPI
 // windows, a quick click seen as a one-frame tap, tilt from keys and sticks,
-// and the frame pacer's grid.
+// focus as the application pause, and the frame pacer's grid.
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
 #include "platform/desktop/frame_pacer.h"
 #include "platform/desktop/input_mapping.h"
+#include "platform/desktop/window_focus.h"
 
 namespace gm {
 namespace {
@@ -99,6 +100,18 @@ TEST(DesktopInput, TiltEasesTowardsKeysOrStickAndStaysOutOfTheWayUntilUsed) {
   for (int i = 0; i < 120; ++i) tilt.update(1.0 / 60);
   EXPECT_NEAR(tilt.x(), -1, 1e-3);
   EXPECT_NEAR(tilt.acceleration().z, 0, 2e-2);
+}
+
+TEST(DesktopInput, LosingFocusOrMinimisingPausesOnceAndComingBackResumes) {
+  WindowFocus f;
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), std::nullopt);  // already in front
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), std::optional<bool>(true));
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_MINIMIZED), std::nullopt);  // still away: no second pause
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), std::nullopt);  // focused but still minimised
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_RESTORED), std::optional<bool>(false));
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_MOVED), std::nullopt);
+  EXPECT_EQ(f.onWindowEvent(SDL_WINDOWEVENT_MINIMIZED), std::optional<bool>(true));
+  EXPECT_TRUE(f.background());
 }
 
 TEST(FramePacer, DeadlinesFollowASteadyGridAndRestartAfterAStall) {

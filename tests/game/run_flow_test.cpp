@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/physics/collider.h"
+#include "engine/ui/camera.h"
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "game/track/powerups_main_controller.h"
@@ -130,6 +131,26 @@ TEST_F(RunFlow, GameOverButtonsLeaveForTheStartScene) {
   game->procesClicksDeathMenu(GameOverMenuEvents::Play);
   h.frames(1);
   EXPECT_EQ(h.world().activeSceneIndex(), 0) << "Play passes through the start scene and the main menu too";
+}
+
+TEST_F(RunFlow, TapOnTheHudPauseButtonPausesTheRun) {
+  launch();
+  ASSERT_NE(ctrl->HUDCamera, nullptr);
+  ASSERT_NE(ctrl->tPauseButton, nullptr);
+  Vec3 c = ctrl->HUDCamera->worldToScreenPoint(ctrl->tPauseButton->position());
+  h.tap({c.x, c.y});
+  h.frames(3);
+  EXPECT_TRUE(game->isGamePaused());
+  EXPECT_EQ(game->iPauseStatus, 2);
+}
+
+TEST_F(RunFlow, ControlTypeIsStoredAndReadBack) {
+  EXPECT_EQ(h.store().getInt("ControlsType", -1), 1) << "written with the default on the first frame";
+  ctrl->toggleSwipeControls(false);
+  h.restart();
+  h.loadScene(1);
+  h.frames(2);
+  EXPECT_FALSE(h.component<ControllerScriptCS>("Player")->isSwipeControlEnabled());
 }
 
 TEST(RunFlowVariant, AnimatorSceneRunsTheCharacterWithTheStateMachine) {

@@ -3,6 +3,7 @@
 // the swipe detector.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "tests/game/run_fixture.h"
 
 namespace gm {
@@ -192,6 +193,24 @@ TEST(RunPlayer, TiltControlsSteerContinuouslyAndIgnoreLaneSwipes) {
   EXPECT_EQ(r.ctrl->iLanePosition, 0) << "lane swipes need swipe controls";
   r.key("d");
   EXPECT_EQ(r.ctrl->iLanePosition, 1) << "keys change lanes with tilt controls too";
+}
+
+TEST(RunPlayer, IncompletePlayerIsLoggedByNameAndTheGameGoesOn) {
+  installExecutionOrder();
+  Log::clear();
+  World w;
+  GameObject* player = w.createObject("Player");
+  auto* game = player->addComponent<InGameScriptCS>();
+  player->addComponent<ControllerScriptCS>();
+  w.createObject("Enemy")->addComponent<EnemyControllerCS>();
+  w.frame(1.0 / 60);
+  game->launchGame();
+  for (int i = 0; i < 30; ++i) w.frame(1.0 / 60);
+  EXPECT_TRUE(Log::contains("ControllerScriptCS on \"Player\": no child \"PlayerRotation\""));
+  EXPECT_TRUE(Log::contains("ControllerScriptCS on \"Player\": neither \"PlayerRotation/PlayerMesh/Prisoner\""));
+  EXPECT_TRUE(Log::contains("no SwipeControlsCS"));
+  EXPECT_FALSE(Log::contains("exception in"));
+  EXPECT_EQ(game->iMenuStatus, 0);
 }
 
 struct SwipeCase {

@@ -45,6 +45,17 @@ TEST(RunSensors, SideContactAgainstTheEnemyState) {
   }
 }
 
+TEST(RunSensors, TwoPiecesMetInOneStepAreOneStumble) {
+  RunWorld r;
+  r.launch();
+  r.enemy->iEnemyState = 0;
+  besideThePlayer(r, 3.5f);
+  besideThePlayer(r, -3.5f);
+  r.frames(2);
+  EXPECT_EQ(r.enemy->iEnemyState, 2);
+  EXPECT_FALSE(r.game->isEnergyZero());
+}
+
 TEST(RunSensors, SideContactWithNoEnergyLeftIsIgnored) {
   RunWorld r;
   r.launch();
