@@ -26,8 +26,10 @@ void AudioSource::setClip(const AudioClip* c) {
 }
 
 void AudioSource::setClip(std::string_view name) {
-  clipName_ = std::string(name);
-  const AudioClip* c = world().clips() ? world().clips()->find(name) : nullptr;
+  // `name` may view clipName_ itself (awake passes it): copy before assigning.
+  std::string wanted(name);
+  clipName_ = std::move(wanted);
+  const AudioClip* c = world().clips() ? world().clips()->find(clipName_) : nullptr;
   if (!c && world().clips()) Log::warning(gameObject().path() + " (AudioSource): no sound named \"" + clipName_ + "\"");
   setClip(c);
 }

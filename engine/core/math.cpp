@@ -17,14 +17,20 @@ float wrap360(float a) {
 }  // namespace
 
 Quat Quat::axisAngle(Vec3 axis, float degrees) {
-  Vec3 n = axis.normalized();
+  const float m2 = axis.sqrMagnitude();
+  Vec3 n = m2 == 1.f ? axis : axis.normalized();
   float h = degrees * kRad * 0.5f;
   float s = std::sin(h);
   return {std::cos(h), n.x * s, n.y * s, n.z * s};
 }
 
 Quat Quat::euler(Vec3 d) {
-  return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z);
+  // Most game rotations turn about one axis (yaw above all): skip the others.
+  Quat q;
+  if (d.y != 0) q = axisAngle({0, 1, 0}, d.y);
+  if (d.x != 0) q = q * axisAngle({1, 0, 0}, d.x);
+  if (d.z != 0) q = q * axisAngle({0, 0, 1}, d.z);
+  return q;
 }
 
 Vec3 Quat::eulerAngles() const {

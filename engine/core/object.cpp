@@ -24,6 +24,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  owner_->refreshActiveInHierarchy();
   invalidate();
   if (keepWorldPose) {
     setPosition(wp);
@@ -163,10 +164,10 @@ std::string GameObject::path() const {
   return p;
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject().activeSelf_) return false;
-  return true;
+void GameObject::refreshActiveInHierarchy() {
+  const Transform* p = transform_.parent();
+  activeInHierarchy_ = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+  for (auto* c : transform_.children()) c->gameObject().refreshActiveInHierarchy();
 }
 
 bool GameObject::survivesSceneLoad() const {
@@ -179,6 +180,7 @@ void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy();
   activeSelf_ = active;
+  refreshActiveInHierarchy();
   if (live_ && parentActive) world_->objectActivationChanged(*this, active);
 }
 
@@ -204,6 +206,12 @@ void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
   if (object_ && object_->live_) world().componentEnabledChanged(*this);
+}
+
+void Component::markPhaseUnused(uint8_t phase) {
+  if (unusedPhases_ & phase) return;
+  unusedPhases_ |= phase;
+  world().phasesChanged();
 }
 
 void Component::startTask(Task task) { world().scheduler().start(*this, std::move(task)); }

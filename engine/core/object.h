@@ -111,7 +111,8 @@ class GameObject {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Cached: every phase asks it of every component.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
   int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
@@ -145,6 +146,8 @@ class GameObject {
  private:
   friend class World;
   friend class Component;
+  friend class Transform;
+  void refreshActiveInHierarchy();
 
   World* world_;
   std::string name_;
@@ -152,6 +155,7 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool survives_ = false;
   bool destroyRequested_ = false;
   bool live_ = false;  // lifecycle calls begin once the world has adopted it
@@ -189,14 +193,16 @@ class Component {
   void cancelInvokes();
   bool isInvoking() const;
 
-  // Lifecycle, called by the world; see World for the order.
+  // Lifecycle, called by the world; see World for the order. The base
+  // versions of the per-frame calls note that the class does not use that
+  // phase, and the world stops calling it (an override must not call them).
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
-  virtual void onGUI() {}
+  virtual void fixedUpdate() { markPhaseUnused(kFixedPhase); }
+  virtual void update() { markPhaseUnused(kUpdatePhase); }
+  virtual void lateUpdate() { markPhaseUnused(kLatePhase); }
+  virtual void onGUI() { markPhaseUnused(kGuiPhase); }
   virtual void onApplicationPause(bool /*paused*/) {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
@@ -205,7 +211,10 @@ class Component {
  private:
   friend class World;
   friend class GameObject;
+  static constexpr uint8_t kFixedPhase = 1, kUpdatePhase = 2, kLatePhase = 4, kGuiPhase = 8;
+  void markPhaseUnused(uint8_t phase);
   GameObject* object_ = nullptr;
+  uint8_t unusedPhases_ = 0;
   uint64_t sequence_ = 0;  // creation order, the tie-breaker after priority
   int priority_ = 0;
   bool enabled_ = true;

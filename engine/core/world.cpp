@@ -79,6 +79,7 @@ void World::registerComponent(Component& c) {
   c.priority_ = ExecutionOrder::of(c.typeName());
   components_.push_back(&c);
   sorted_ = false;
+  phasesDirty_ = true;
 }
 
 void World::adopt(const std::vector<GameObject*>& roots) {
@@ -153,14 +154,25 @@ void World::sortComponents() {
   sorted_ = true;
 }
 
-template <class F>
-void World::forEachLive(const char* what, F&& phase) {
+void World::rebuildPhaseLists() {
   sortComponents();
+  static constexpr uint8_t bits[4] = {1, 2, 4, 8};
+  for (int i = 0; i < 4; ++i) {
+    phaseLists_[i].clear();
+    for (auto* c : components_)
+      if (!(c->unusedPhases_ & bits[i])) phaseLists_[i].push_back(c);
+  }
+  phasesDirty_ = false;
+}
+
+template <class F>
+void World::forEachLive(int phaseIndex, const char* what, F&& phase) {
+  if (!sorted_ || phasesDirty_) rebuildPhaseLists();
   // Iterate a snapshot: components added mid-pass wait for the next pass,
   // removals are deferred to the end of the frame.
   std::vector<Component*> nested;
   std::vector<Component*>& list = passDepth_ == 0 ? pass_ : nested;
-  list.assign(components_.begin(), components_.end());
+  list.assign(phaseLists_[phaseIndex].begin(), phaseLists_[phaseIndex].end());
   ++passDepth_;
   for (auto* c : list) {
     if (c->destroyed_ || !c->started_ || !c->enabled_ || !c->gameObject().activeInHierarchy()) continue;
@@ -187,7 +199,7 @@ void World::fixedStep() {
   time_.inFixedStep_ = true;
   time_.fixedTime_ += double(time_.fixedDeltaTime_);
   scheduler_.countStep();
-  forEachLive("FixedUpdate", [](Component& c) { c.fixedUpdate(); });
+  forEachLive(0, "FixedUpdate", [](Component& c) { c.fixedUpdate(); });
   for (auto* s : fixedSystems_) s->afterFixedStep(*this);
   scheduler_.resumeFixedStep();
   time_.inFixedStep_ = false;
@@ -209,9 +221,9 @@ void World::frame(double realDelta) {
 
   // 3. Start, Update, delayed calls and frame tasks, LateUpdate
   runPendingStarts();
-  forEachLive("Update", [](Component& c) { c.update(); });
+  forEachLive(1, "Update", [](Component& c) { c.update(); });
   scheduler_.resumeFrame();
-  forEachLive("LateUpdate", [](Component& c) { c.lateUpdate(); });
+  forEachLive(2, "LateUpdate", [](Component& c) { c.lateUpdate(); });
 
   // 4. picture and GUI
   if (renderHook_) renderHook_();
@@ -236,7 +248,7 @@ void World::frame(double realDelta) {
 
 void World::runGuiPass(const GuiEvent& e) {
   currentGuiEvent_ = e;
-  forEachLive("OnGUI", [](Component& c) { c.onGUI(); });
+  forEachLive(3, "OnGUI", [](Component& c) { c.onGUI(); });
 }
 
 void World::applicationPause(bool paused) {
@@ -315,6 +327,7 @@ void World::destroyNow(GameObject* o) {
   components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
                     components_.end());
   pass_.clear();
+  phasesDirty_ = true;
   o->transform().setParent(nullptr);
   std::vector<GameObject*> sortedObjs(objs);
   std::sort(sortedObjs.begin(), sortedObjs.end());

@@ -172,6 +172,7 @@ class World {
 
   // --- used by components and the scheduler -------------------------------
   void componentEnabledChanged(Component& c);
+  void phasesChanged() { phasesDirty_ = true; }
   void objectActivationChanged(GameObject& o, bool nowActive);
   // Runs fn as one callback boundary: exceptions are logged with the
   // component's object path and type, and the game goes on.
@@ -186,7 +187,8 @@ class World {
   void runPendingStarts();
   void fixedStep();
   template <class F>
-  void forEachLive(const char* what, F&& phase);
+  void forEachLive(int phaseIndex, const char* what, F&& phase);
+  void rebuildPhaseLists();
   void sortComponents();
   void runGuiPass(const GuiEvent& e);
   void flushDestroyed();
@@ -212,6 +214,9 @@ class World {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // live ones, sorted when !sorted_
   std::vector<Component*> pass_;        // snapshot for the running phase
+  // Per phase (fixed, update, late, GUI): the components that use it, in order.
+  std::vector<Component*> phaseLists_[4];
+  bool phasesDirty_ = true;
   int passDepth_ = 0;
   bool sorted_ = true;
   bool startsPending_ = false;

@@ -49,14 +49,20 @@ void KeyValueStore::setValue(std::string_view key, StoreValue value) {
   } else {
     values_.emplace(std::string(key), std::move(value));
   }
-  dirtyKeys_.emplace(key);
+  markDirty(key);
+}
+
+void KeyValueStore::markDirty(std::string_view key) {
+  // Look first: emplace would build a node (an allocation) even for a key
+  // that is already dirty, and counters change every step.
+  if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
 }
 
 void KeyValueStore::deleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end()) return;  // everything stored was loaded, so it is not stored either
   values_.erase(it);
-  dirtyKeys_.emplace(key);
+  markDirty(key);
 }
 
 void KeyValueStore::deleteAll() {

@@ -48,6 +48,7 @@ class KeyValueStore {
 
   std::shared_ptr<StoreBackend> backend_;
   StoreEntries values_;
+  void markDirty(std::string_view key);
   std::set<std::string, std::less<>> dirtyKeys_;  // set or deleted since the last save
   bool eraseAllPending_ = false;                 // deleteAll() since the last save
 };

@@ -70,7 +70,13 @@ void TextMesh::change(T& member, T value) {
   version_ = nextChangeStamp();
 }
 
-void TextMesh::setText(std::string text) { change(text_, std::move(text)); }
+void TextMesh::setText(std::string_view text) {
+  // Assigning in place keeps the buffer: texts that change every step (scores,
+  // mission progress) allocate nothing once their buffer is large enough.
+  if (text_ == text) return;
+  text_.assign(text);
+  version_ = nextChangeStamp();
+}
 void TextMesh::setFontSize(int size) { change(fontSize_, size < 0 ? 0 : size); }
 void TextMesh::setCharacterSize(float size) { change(characterSize_, size); }
 void TextMesh::setAnchor(TextAnchor anchor) { change(anchor_, anchor); }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
@@ -33,7 +34,7 @@ class TextMesh : public Component {
 
   const std::string& text() const { return text_; }
   // UTF-8. Setting the same text again is not a change.
-  void setText(std::string text);
+  void setText(std::string_view text);
   int fontSize() const { return fontSize_; }
   void setFontSize(int size);
   float characterSize() const { return characterSize_; }

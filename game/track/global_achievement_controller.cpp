@@ -28,6 +28,7 @@ void GlobalAchievementControllerCS::start() {
   }
 
   achievements.clear();
+  achievementKeys_.clear();
   for (size_t k = 0; k < list.records.size(); ++k) {
     const GoalListRecord& r = list.records[k];
     GlobalAchievementDetail a{r.description, r.count, static_cast<GlobalAchievementTypes>(r.type), false};
@@ -43,6 +44,7 @@ void GlobalAchievementControllerCS::start() {
       if (stored >= a.achievementCount) a.achievementComplete = true;
     }
     achievements.push_back(std::move(a));
+    achievementKeys_.push_back(key);
   }
   iTotalAchievementsCount = int(achievements.size());
 
@@ -64,7 +66,7 @@ void GlobalAchievementControllerCS::checkCompletion(GlobalAchievementTypes achie
     GlobalAchievementDetail& a = achievements[i];
     if (a.achievementType != achievementType || a.achievementComplete) continue;
     if (progress >= a.achievementCount) a.achievementComplete = true;
-    store->setInt(achievementKey(int(i)), progress);
+    store->setInt(achievementKeys_[i], progress);
   }
 }
 

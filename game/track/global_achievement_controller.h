@@ -51,6 +51,9 @@ class GlobalAchievementControllerCS : public Component {
   int progressOf(GlobalAchievementTypes type) const;
 
   static std::string achievementKey(int index) { return "GlobalAchievement_" + std::to_string(index); }
+
+ private:
+  std::vector<std::string> achievementKeys_;  // made once: counting writes them every step
 };
 
 }  // namespace gm

@@ -1,5 +1,7 @@
 #include "game/track/missions_controller.h"
 
+#include "game/common/text_append.h"
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
@@ -111,19 +113,31 @@ void MissionsControllerCS::markMissionComplete(int missionIndex) {
 
 void MissionsControllerCS::updateMenuDescriptions() {
   if (!hMenuScriptCS) return;  // the widget menus are not part of this build
-  std::string text = missionsText();
-  hMenuScriptCS->updatePauseMenuMissions(text);
-  hMenuScriptCS->updateMissionsMenuMissions(text);
+  // Rebuilt on every count: one reused buffer, so counting allocates nothing.
+  textBuffer_.clear();
+  appendMissionsText(textBuffer_);
+  hMenuScriptCS->updatePauseMenuMissions(textBuffer_);
+  hMenuScriptCS->updateMissionsMenuMissions(textBuffer_);
 }
 
 std::string MissionsControllerCS::missionsText() const {
   std::string text;
+  appendMissionsText(text);
+  return text;
+}
+
+void MissionsControllerCS::appendMissionsText(std::string& text) const {
   for (size_t i = 0; i < iActiveMissions.size(); ++i) {
     const MissionDetail& m = missions[size_t(iActiveMissions[i])];
-    text += std::to_string(i + 1) + ". " + m.missionDescription + "\n (" + std::to_string(progressOf(m.missionType)) +
-            "/" + std::to_string(m.missionCount) + ")\n\n";
+    appendInt(text, long(i + 1));
+    text += ". ";
+    text += m.missionDescription;
+    text += "\n (";
+    appendInt(text, progressOf(m.missionType));
+    text += '/';
+    appendInt(text, m.missionCount);
+    text += ")\n\n";
   }
-  return text;
 }
 
 int MissionsControllerCS::progressOf(MissionTypes type) const {

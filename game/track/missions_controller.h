@@ -58,12 +58,14 @@ class MissionsControllerCS : public Component {
 
   // The text the menus show: "1. <description>\n (<progress>/<target>)\n\n" per slot.
   std::string missionsText() const;
+  void appendMissionsText(std::string& text) const;
   int progressOf(MissionTypes type) const;
 
   static std::string activeMissionKey(int slot) { return "ActiveMission_" + std::to_string(slot); }
   static constexpr std::string_view kNextMissionKey = "NextMissionIndex";
 
  private:
+  std::string textBuffer_;  // the menus' mission text, rebuilt in place
   void saveStore();
 };
 

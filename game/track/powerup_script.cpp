@@ -23,11 +23,13 @@ void readPowerUps(const nlohmann::json& v, PowerupsMainControllerCS::PowerUps& o
   ctx.fail("expected a powerup type (Magnetism, Ghost, Currency or 0, 1, 2), got " + v.dump());
 }
 
+// Walks the tree itself: this runs every step of a pickup's life, and a
+// collected list would allocate each time.
 void setRenderers(Transform* root, bool on) {
   if (!root) return;
-  std::vector<MeshRenderer*> renderers;
-  root->gameObject().getComponentsInChildren(renderers);
-  for (MeshRenderer* r : renderers) r->setEnabled(on);
+  for (auto& c : root->gameObject().components())
+    if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) r->setEnabled(on);
+  for (Transform* child : root->children()) setRenderers(child, on);
 }
 }  // namespace
 

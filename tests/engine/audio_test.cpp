@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio_sink.h"
+#include "engine/audio/audio_source.h"
 #include "engine/audio/clip_library.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_recipe.h"
@@ -620,3 +621,37 @@ TEST(AudioWav, BadArgumentsAreRefused) {
 
 }  // namespace
 }  // namespace gm
+
+// The source component as a scene sets it up: a clip named in the content.
+TEST(AudioSourceComponent, LongClipNamesFromTheSceneAreFound) {
+  gm::World world;
+  gm::ClipLibrary clips(44100);
+  clips.loadText(R"({"sounds": {"a_rather_long_sound_name": {"duration": 0.1, "layers": [{"source": "sine", "freq": 440}]}}})",
+                 "test sounds");
+  gm::Mixer mixer(44100);
+  world.setClips(&clips);
+  world.setMixer(&mixer);
+  auto* o = world.newObject("Speaker");
+  auto* src = o->addComponent<gm::AudioSource>();
+  src->setClip(std::string_view("a_rather_long_sound_name"));
+  ASSERT_NE(src->clip(), nullptr);
+  src->play();
+  EXPECT_TRUE(src->isPlaying());
+  // As the scene loader does it: the name stored first, resolved on awake.
+  auto* o2 = world.newObject("Speaker2");
+  auto* src2 = o2->addComponent<gm::AudioSource>();
+  gm::ComponentRegistry registry;
+  registry.add<gm::AudioSource>();
+  struct Ctx : gm::FieldContext {
+    gm::World& w;
+    explicit Ctx(gm::World& w_) : w(w_) {}
+    std::string where() const override { return "test"; }
+    void resolveObject(std::string, std::function<void(gm::GameObject*)>) override {}
+    const gm::ObjectTemplate* findTemplate(std::string_view) override { return nullptr; }
+    gm::MeshPtr mesh(const nlohmann::json&) override { return nullptr; }
+    gm::World& world() override { return w; }
+  } ctx(world);
+  registry.find("AudioSource")->fields.at("clip")(*src2, nlohmann::json("a_rather_long_sound_name"), ctx);
+  world.adopt({o, o2});
+  EXPECT_NE(src2->clip(), nullptr);
+}
