@@ -116,6 +116,10 @@ TEST(Screenshots, TappingPlayStartsARunAndASwipeChangesLane) {
   const PixelBox button{bx - 60, by - 30, 120, 10};  // above the label's text
   const uint32_t buttonColour = menu.average(button) | 0xff;
   EXPECT_GT(menu.fractionNear(button, buttonColour, 12), 0.9);
+  // The menu shows its text: the white label "TAP TO PLAY" across the button's middle.
+  const PixelBox label{bx - 110, by - 10, 220, 20};
+  EXPECT_GT(menu.fractionNear(label, 0xffffffff, 40), 0.08) << "no label on the play button";
+  EXPECT_LT(menu.fractionNear(label, 0xffffffff, 40), 0.7) << "a white block, not text";
   EXPECT_LT(running.fractionNear(button, buttonColour, 12), 0.2) << "the menu is still up";
   // Moving a lane to the left, the camera follows: the road's left edge moves right on screen.
   // A row between the character and the horizon, where the road is wide.
