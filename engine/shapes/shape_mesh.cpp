@@ -138,10 +138,16 @@ MeshPtr buildShapeMesh(const json& recipe, const std::string& where) {
 }
 
 MeshPtr ShapeMeshCache::get(const json& recipe, const std::string& where) {
-  std::string key = recipe.dump();
-  if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
+  // Hashing walks the recipe without building text; every instantiation of a
+  // template asks again, so the lookup must be cheap. Objects compare by key,
+  // so key order does not matter.
+  const size_t hash = std::hash<json>{}(recipe);
+  auto& bucket = meshes_[hash];
+  for (auto& [known, mesh] : bucket)
+    if (known == recipe) return mesh;
   MeshPtr mesh = buildShapeMesh(recipe, where);
-  meshes_.emplace(std::move(key), mesh);
+  bucket.emplace_back(recipe, mesh);
+  ++size_;
   return mesh;
 }
 

@@ -20,6 +20,8 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,11 +38,15 @@ MeshPtr buildShapeMesh(const nlohmann::json& recipe, const std::string& where);
 class ShapeMeshCache {
  public:
   MeshPtr get(const nlohmann::json& recipe, const std::string& where);
-  size_t size() const { return meshes_.size(); }
-  void clear() { meshes_.clear(); }
+  size_t size() const { return size_; }
+  void clear() {
+    meshes_.clear();
+    size_ = 0;
+  }
 
  private:
-  std::unordered_map<std::string, MeshPtr> meshes_;
+  std::unordered_map<size_t, std::vector<std::pair<nlohmann::json, MeshPtr>>> meshes_;
+  size_t size_ = 0;
 };
 
 }  // namespace gm
