@@ -31,7 +31,9 @@ TEST(RunAutoplay, SameSeedSameSummary) {
   EXPECT_GT(j["distance"].get<double>(), 1000) << "the bot runs";
   const std::string ended = j["ended"];
   EXPECT_TRUE(ended == "time" || ended == "obstacle" || ended == "second stumble" || ended == "pit") << ended;
-  if (ended == "time") EXPECT_NEAR(j["seconds"].get<double>(), 20, 0.05);
+  if (ended == "time") {
+    EXPECT_NEAR(j["seconds"].get<double>(), 20, 0.05);
+  }
 }
 
 }  // namespace
