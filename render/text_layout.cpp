@@ -1,41 +1,12 @@
 #include "render/text_layout.h"
 
+#include "engine/core/utf8.h"
+
 #include <algorithm>
 
 namespace gm {
 
 namespace {
-
-// Malformed bytes become U+FFFD and advance by one, like the engine's own count
-// of atlas characters (engine/ui/text_mesh.h), so both agree on what is drawn.
-char32_t nextCodepoint(std::string_view s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = b(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + size_t(extra) >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = b0 & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if ((b(i + size_t(k)) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(i + size_t(k)) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += size_t(extra) + 1;
-  return cp;
-}
 
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -59,7 +30,7 @@ void layoutText(const FontAtlas& atlas, std::string_view utf8, const TextStyle& 
   std::vector<Line> lines{{0, 0}};
   float pen = 0, baseline = -atlas.ascent;
   for (size_t i = 0; i < utf8.size();) {
-    char32_t cp = nextCodepoint(utf8, i);
+    char32_t cp = decodeUtf8(utf8, i);
     if (cp == U'\n') {
       lines.back().width = pen;
       lines.push_back({out.quads.size(), 0});
