@@ -1,4 +1,5 @@
 #include "engine/anim/anim_json.h"
+#include "engine/content/json_pointer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,7 +14,7 @@ void Node::fail(const std::string& what) const {
 }
 
 Node Node::member(std::string_view key) const {
-  return Node(value_->at(std::string(key)), file_, path_ + "/" + pointerStep(key));
+  return Node(value_->at(std::string(key)), file_, path_ + "/" + jsonPointerToken(key));
 }
 
 Node Node::item(size_t i) const { return Node(value_->at(i), file_, path_ + "/" + std::to_string(i)); }
@@ -31,7 +32,7 @@ void Node::allowOnly(std::initializer_list<std::string_view> keys) const {
     if (std::find(keys.begin(), keys.end(), it.key()) != keys.end()) continue;
     std::string known;
     for (std::string_view k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
-    Node(it.value(), file_, path_ + "/" + pointerStep(it.key())).fail("unknown key (known: " + known + ")");
+    Node(it.value(), file_, path_ + "/" + jsonPointerToken(it.key())).fail("unknown key (known: " + known + ")");
   }
 }
 
@@ -55,16 +56,6 @@ bool Node::isVec3() const {
   for (const json& c : *value_)
     if (!c.is_number()) return false;
   return true;
-}
-
-std::string pointerStep(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
 }
 
 json parseDocument(std::string_view text, std::string_view fileLabel) {

@@ -45,8 +45,6 @@ class Node {
   std::string path_;
 };
 
-// One JSON pointer step, with '~' and '/' escaped.
-std::string pointerStep(std::string_view key);
 
 nlohmann::json parseDocument(std::string_view text, std::string_view fileLabel);
 std::string readTextFile(const std::filesystem::path& file);

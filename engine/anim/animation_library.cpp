@@ -1,4 +1,5 @@
 #include "engine/anim/animation_library.h"
+#include "engine/content/json_pointer.h"
 
 #include "engine/anim/anim_json.h"
 #include "engine/content/content_error.h"
@@ -9,7 +10,7 @@ namespace {
 AnimationLibrary* gCurrent = nullptr;
 
 [[noreturn]] void failDuplicate(std::string_view fileLabel, std::string_view kind, const std::string& name) {
-  throw ContentError(std::string(fileLabel) + ": /" + std::string(kind) + "s/" + animjson::pointerStep(name) +
+  throw ContentError(std::string(fileLabel) + ": /" + std::string(kind) + "s/" + jsonPointerToken(name) +
                      ": the " + std::string(kind) + " \"" + name + "\" is already loaded (names are unique across files)");
 }
 

@@ -3,6 +3,7 @@
 // data is reported with the file, the JSON path and what was expected, at load time
 // rather than as an odd noise in the middle of a run.
 #include "engine/audio/sound_recipe.h"
+#include "engine/content/json_pointer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,16 +53,6 @@ using nlohmann::json;
 constexpr float kMaxSoundSeconds = 120;
 constexpr float kMaxFrequency = 20000;
 
-std::string pointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
 std::string describe(const json& v) {
   if (v.is_object()) return "an object";
   if (v.is_array()) return "a list";
@@ -95,7 +86,7 @@ class RecipeReader {
     std::vector<SoundRecipe> recipes;
     for (auto it = sounds->begin(); it != sounds->end(); ++it) {
       if (it.key() == "comment") continue;
-      recipes.push_back(readRecipe(it.key(), it.value(), "/sounds/" + pointerToken(it.key())));
+      recipes.push_back(readRecipe(it.key(), it.value(), "/sounds/" + jsonPointerToken(it.key())));
     }
     return recipes;
   }
@@ -119,7 +110,7 @@ class RecipeReader {
       if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) != keys.end()) continue;
       std::string expected;
       for (const char* k : keys) expected += (expected.empty() ? "" : ", ") + std::string(k);
-      fail(path + "/" + pointerToken(key), "unknown field \"" + key + "\" (expected " + expected + " or comment)");
+      fail(path + "/" + jsonPointerToken(key), "unknown field \"" + key + "\" (expected " + expected + " or comment)");
     }
   }
 

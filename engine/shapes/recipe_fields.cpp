@@ -1,4 +1,5 @@
 #include "engine/shapes/recipe_fields.h"
+#include "engine/content/json_pointer.h"
 
 #include "engine/content/content_error.h"
 
@@ -7,17 +8,6 @@ namespace gm {
 using nlohmann::json;
 
 namespace {
-
-// JSON pointer escaping, so a key with '/' or '~' still yields a usable path.
-std::string pointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
 
 std::string shown(const json& v) {
   std::string s = v.dump();
@@ -64,7 +54,7 @@ RecipeFields::RecipeFields(const json& recipe, std::string where) : recipe_(reci
 std::string RecipeFields::whereOf(std::string_view key) const {
   // A recipe at the file's root has the path "/"; avoid "//key".
   bool rootPath = !where_.empty() && where_.back() == '/';
-  return where_ + (rootPath ? "" : "/") + pointerToken(key);
+  return where_ + (rootPath ? "" : "/") + jsonPointerToken(key);
 }
 
 void RecipeFields::fail(std::string_view key, const std::string& expected) const {
