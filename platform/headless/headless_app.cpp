@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "                  [--size WxH] [--mute] [--screenshot PATH [--at SECONDS]]\n"
     "  --headless       run without a window on the virtual clock (1/60 s a frame)\n"
     "  --scene N        start with scene N of the build list (default 0)\n"
-    "  --seconds S      stop after S seconds of game time (default 10)\n"
+    "  --seconds S      stop after S seconds of game time (default 10; 60 for --demo)\n"
     "  --input FILE     play a scripted input file (see engine/input/input_script.h)\n"
     "  --demo           the headless demonstration run (the autoplay bot)\n"
     "  --autoplay       let the bot play a run of the game scene; prints a JSON summary\n"
@@ -150,7 +150,8 @@ int runHeadless(const Args& a) {
   if (a.seed) w.random().setFixedSeed(*a.seed);
   if (a.autoplay || a.demo) {
     AutoplayOptions ao;
-    ao.seconds = a.seconds;
+    // The demonstration shows a whole minute of play unless told otherwise.
+    ao.seconds = a.demo && !a.secondsGiven ? 60 : a.seconds;
     ao.seed = a.seed.value_or(1);
     w.random().setFixedSeed(ao.seed);
     return runAutoplay(*rt, ao);
