@@ -16,20 +16,26 @@ float wrap360(float a) {
 }
 }  // namespace
 
-Quat Quat::axisAngle(Vec3 axis, float degrees) {
-  const float m2 = axis.sqrMagnitude();
-  Vec3 n = m2 == 1.f ? axis : axis.normalized();
+namespace {
+// A turn about a unit axis; inline so that euler() keeps its sums in registers.
+inline Quat unitAxisAngle(Vec3 n, float degrees) {
   float h = degrees * kRad * 0.5f;
   float s = std::sin(h);
   return {std::cos(h), n.x * s, n.y * s, n.z * s};
+}
+}  // namespace
+
+Quat Quat::axisAngle(Vec3 axis, float degrees) {
+  const float m2 = axis.sqrMagnitude();
+  return unitAxisAngle(m2 == 1.f ? axis : axis.normalized(), degrees);
 }
 
 Quat Quat::euler(Vec3 d) {
   // Most game rotations turn about one axis (yaw above all): skip the others.
   Quat q;
-  if (d.y != 0) q = axisAngle({0, 1, 0}, d.y);
-  if (d.x != 0) q = q * axisAngle({1, 0, 0}, d.x);
-  if (d.z != 0) q = q * axisAngle({0, 0, 1}, d.z);
+  if (d.y != 0) q = unitAxisAngle({0, 1, 0}, d.y);
+  if (d.x != 0) q = q * unitAxisAngle({1, 0, 0}, d.x);
+  if (d.z != 0) q = q * unitAxisAngle({0, 0, 1}, d.z);
   return q;
 }
 
@@ -48,18 +54,6 @@ Vec3 Quat::eulerAngles() const {
     ez = 0;
   }
   return {wrap360(ex / kRad), wrap360(ey / kRad), wrap360(ez / kRad)};
-}
-
-Vec3 Quat::rotate(Vec3 v) const {
-  Vec3 u{x, y, z};
-  Vec3 t = cross(u, v) * 2.f;
-  return v + t * w + cross(u, t);
-}
-
-Quat Quat::normalized() const {
-  float m = std::sqrt(w * w + x * x + y * y + z * z);
-  if (m < 1e-12f) return {};
-  return {w / m, x / m, y / m, z / m};
 }
 
 Quat slerp(Quat a, Quat b, float t) {

@@ -87,9 +87,18 @@ struct Quat {
     return {w * q.w - x * q.x - y * q.y - z * q.z, w * q.x + x * q.w + y * q.z - z * q.y,
             w * q.y - x * q.z + y * q.w + z * q.x, w * q.z + x * q.y - y * q.x + z * q.w};
   }
-  Vec3 rotate(Vec3 v) const;
+  // Inline: transforms and colliders call it in their inner loops.
+  constexpr Vec3 rotate(Vec3 v) const {
+    const Vec3 u{x, y, z};
+    const Vec3 t = cross(u, v) * 2.f;
+    return v + t * w + cross(u, t);
+  }
   constexpr Quat inverse() const { return {w, -x, -y, -z}; }
-  Quat normalized() const;
+  Quat normalized() const {
+    const float m = std::sqrt(w * w + x * x + y * y + z * z);
+    if (m < 1e-12f) return {};
+    return {w / m, x / m, y / m, z / m};
+  }
   bool operator==(const Quat&) const = default;
 };
 

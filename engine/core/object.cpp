@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/world.h"
 
@@ -104,16 +105,6 @@ void Transform::updateWorld() const {
   worldValid_ = true;
 }
 
-Vec3 Transform::position() const {
-  updateWorld();
-  return worldPosition_;
-}
-
-Quat Transform::rotation() const {
-  updateWorld();
-  return worldRotation_;
-}
-
 Vec3 Transform::lossyScale() const {
   updateWorld();
   return worldScale_;
@@ -128,7 +119,9 @@ void Transform::setRotation(Quat q) {
 }
 
 void Transform::rotate(Vec3 e) {
-  Vec3 before = localEulerAngles();
+  // Without a valid hint the turn cannot be a pure yaw, so the angles are
+  // not worked out of the quaternion for nothing.
+  const Vec3 before = eulerHintValid_ ? eulerHint_ : Vec3{};
   bool pureYaw = e.x == 0 && e.z == 0 && eulerHintValid_ && before.x == 0 && before.z == 0;
   localRotation_ = (localRotation_ * Quat::euler(e)).normalized();
   if (pureYaw) {
@@ -155,6 +148,17 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 // --------------------------------------------------------------- GameObject
 
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)), transform_(*this) {}
+
+namespace {
+std::atomic<uint64_t> layerChangeCount{0};
+}  // namespace
+
+void GameObject::setLayer(int layer) {
+  layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+  layerChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t GameObject::layerChanges() { return layerChangeCount.load(std::memory_order_relaxed); }
 
 GameObject::~GameObject() = default;
 

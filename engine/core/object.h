@@ -49,9 +49,16 @@ class Transform {
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s);
 
-  Vec3 position() const;
+  // Inline while the cached world pose is valid: everything reads positions.
+  Vec3 position() const {
+    if (!worldValid_) updateWorld();
+    return worldPosition_;
+  }
   void setPosition(Vec3 p);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (!worldValid_) updateWorld();
+    return worldRotation_;
+  }
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
@@ -115,7 +122,10 @@ class GameObject {
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+  void setLayer(int layer);
+  // Counts setLayer calls across all objects, so a cache of layers (the
+  // physics world's) knows when it must read them again.
+  static uint64_t layerChanges();
   bool isDestroyed() const { return destroyRequested_; }
   // Survives scene loads (with its children).
   void setSurvivesSceneLoad(bool v) { survives_ = v; }

@@ -39,6 +39,7 @@ void PhysicsWorld::add(Collider& c) {
   c.proxy_ = uint32_t(proxies_.size());
   c.builtVersion_ = 0;  // rebuild once, now that the shape may use our BVH cache
   proxies_.push_back(Proxy{Aabb{}, &c, 0, 0, false});
+  rayCandidatesValid_ = false;
   refreshProxy(proxies_.back());
 }
 
@@ -48,6 +49,7 @@ void PhysicsWorld::remove(Collider& c) {
   proxies_[i] = proxies_.back();
   proxies_[i].collider->proxy_ = i;
   proxies_.pop_back();  // the sweep re-sorts before it next runs
+  rayCandidatesValid_ = false;
   // Its old pairs die with its serial: back while still overlapping, it
   // begins again. Contacts not yet delivered are dropped.
   for (Pair& p : began_)
@@ -71,6 +73,7 @@ void PhysicsWorld::refreshProxy(Proxy& p) {
   if (c.refresh()) p.bounds = c.bounds_;
   // Layer and sensor flag may change without the transform moving.
   const int layer = c.gameObject().layer();
+  if (p.layerBit != 1u << layer) rayCandidatesValid_ = false;
   p.layerBit = 1u << layer;
   p.interactsWith = layers_.row(layer);
   p.sensor = c.isTrigger;
@@ -87,9 +90,24 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
   RaySegment ray = makeRaySegment(origin, dir, maxDistance);  // maxT shrinks to the nearest hit so far
   Collider* nearest = nullptr;
   Vec3 nearestNormal;
-  for (Proxy& p : proxies_) {
+  // The proxies' layer bits hold until some object's layer is set again.
+  if (const uint64_t changes = GameObject::layerChanges(); changes != layerChangesSeen_) {
+    for (Proxy& p : proxies_) p.layerBit = 1u << p.collider->gameObject().layer();
+    layerChangesSeen_ = changes;
+    rayCandidatesValid_ = false;
+  }
+  // The proxies on the mask's layers, in list order, kept while the list and
+  // the layers stand still (casts mostly use one mask: the ground's).
+  if (!rayCandidatesValid_ || rayCandidatesMask_ != layerMask) {
+    rayCandidates_.clear();
+    for (size_t i = 0; i < proxies_.size(); ++i)
+      if (proxies_[i].layerBit & layerMask) rayCandidates_.push_back(uint32_t(i));
+    rayCandidatesMask_ = layerMask;
+    rayCandidatesValid_ = true;
+  }
+  for (uint32_t i : rayCandidates_) {
+    Proxy& p = proxies_[i];
     Collider& c = *p.collider;
-    if (!((1u << c.gameObject().layer()) & layerMask)) continue;
     if (sensors == SensorHits::Ignore && c.isTrigger) continue;
     if (c.refresh()) p.bounds = c.bounds_;
     float tEnter, distance;
@@ -119,32 +137,67 @@ bool PhysicsWorld::linecast(Vec3 from, Vec3 to, uint32_t layerMask, RaycastHit& 
 
 void PhysicsWorld::sortProxies() {
   // Insertion sort: between steps the order barely changes, so this is
-  // close to one pass, and it allocates nothing.
+  // close to one pass, and it allocates nothing. Only the colliders that
+  // move in the list are told their new index.
   for (size_t i = 1; i < proxies_.size(); ++i) {
     if (!(proxies_[i].bounds.min.x < proxies_[i - 1].bounds.min.x)) continue;
     Proxy moving = proxies_[i];
     size_t j = i;
-    for (; j > 0 && moving.bounds.min.x < proxies_[j - 1].bounds.min.x; --j) proxies_[j] = proxies_[j - 1];
+    for (; j > 0 && moving.bounds.min.x < proxies_[j - 1].bounds.min.x; --j) {
+      proxies_[j] = proxies_[j - 1];
+      proxies_[j].collider->proxy_ = uint32_t(j);
+    }
     proxies_[j] = moving;
+    moving.collider->proxy_ = uint32_t(j);
+    rayCandidatesValid_ = false;
   }
-  for (size_t i = 0; i < proxies_.size(); ++i) proxies_[i].collider->proxy_ = uint32_t(i);
+  // The sweep starts from the sensors only; long proxies (ground patches)
+  // are kept apart so the look-back window stays as short as the rest.
+  sensors_.clear();
+  longProxies_.clear();
+  maxShortLength_ = 0;
+  for (size_t i = 0; i < proxies_.size(); ++i) {
+    const Proxy& p = proxies_[i];
+    if (p.sensor) sensors_.push_back(uint32_t(i));
+    const float length = p.bounds.max.x - p.bounds.min.x;
+    if (length > kLongProxy)
+      longProxies_.push_back(uint32_t(i));
+    else
+      maxShortLength_ = std::max(maxShortLength_, length);
+  }
+}
+
+// The pair test of the sweep; `a` comes before `b` in the sorted list.
+void PhysicsWorld::testPair(const Proxy& a, const Proxy& b) {
+  if (!(a.sensor || b.sensor) || !(a.interactsWith & b.layerBit) || !a.bounds.overlaps(b.bounds)) return;
+  if (&a.collider->gameObject() == &b.collider->gameObject()) return;
+  if (!shapesOverlap(*a.collider, *b.collider)) return;
+  const uint32_t sa = a.collider->serial_, sb = b.collider->serial_;
+  found_.push_back(sa < sb ? Pair{pairKey(sa, sb), a.collider, b.collider} : Pair{pairKey(sb, sa), b.collider, a.collider});
 }
 
 void PhysicsWorld::findOverlaps() {
   found_.clear();
   const size_t n = proxies_.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Proxy& a = proxies_[i];
-    // Sorted by min.x: the candidates are the following proxies that start
-    // before this one ends.
-    for (size_t j = i + 1; j < n && proxies_[j].bounds.min.x <= a.bounds.max.x; ++j) {
-      const Proxy& b = proxies_[j];
-      if (!(a.sensor || b.sensor) || !(a.interactsWith & b.layerBit) || !a.bounds.overlaps(b.bounds)) continue;
-      if (&a.collider->gameObject() == &b.collider->gameObject()) continue;
-      if (!shapesOverlap(*a.collider, *b.collider)) continue;
-      const uint32_t sa = a.collider->serial_, sb = b.collider->serial_;
-      found_.push_back(sa < sb ? Pair{pairKey(sa, sb), a.collider, b.collider}
-                               : Pair{pairKey(sb, sa), b.collider, a.collider});
+  // Only pairs with a sensor count. Sorted by min.x, a proxy's candidates
+  // are the following proxies that start before it ends; for each sensor
+  // that is its own forward run, plus the earlier proxies reaching it: the
+  // short ones start at most maxShortLength_ before it, the long ones are
+  // few. A pair of sensors is taken from the earlier one's forward run.
+  const float reach = maxShortLength_ + 1.f;  // slack for rounding in the lengths
+  for (uint32_t i : sensors_) {
+    const Proxy& s = proxies_[i];
+    for (size_t j = i + 1; j < n && proxies_[j].bounds.min.x <= s.bounds.max.x; ++j) testPair(s, proxies_[j]);
+    for (size_t j = i; j-- > 0 && proxies_[j].bounds.min.x >= s.bounds.min.x - reach;) {
+      const Proxy& p = proxies_[j];
+      if (p.sensor || p.bounds.max.x - p.bounds.min.x > kLongProxy || !(s.bounds.min.x <= p.bounds.max.x)) continue;
+      testPair(p, s);
+    }
+    for (uint32_t j : longProxies_) {
+      if (j >= i) break;  // sorted: the rest come after the sensor
+      const Proxy& p = proxies_[j];
+      if (p.sensor || !(s.bounds.min.x <= p.bounds.max.x)) continue;
+      testPair(p, s);
     }
   }
   std::sort(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });

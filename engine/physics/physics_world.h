@@ -12,7 +12,8 @@
 //
 // Steady state allocates nothing: proxies and pair lists are members that
 // keep their capacity, bounds are cached per collider, the broad phase is a
-// sweep along x (the track runs along +x) and meshes carry a shared BVH.
+// sweep along x (the track runs along +x) from the few sensors, and meshes
+// carry a shared BVH.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -107,10 +108,22 @@ class PhysicsWorld final : public FixedStepSystem {
   void refreshProxy(Proxy& p);
   void sortProxies();
   void findOverlaps();
+  void testPair(const Proxy& a, const Proxy& b);
   void deliver(Collider& sensor, Collider& other);
 
   LayerMatrix layers_;
   std::vector<Proxy> proxies_;  // sorted by bounds.min.x after each step's sweep
+  // Indices into proxies_ from the last sort: the sensors, and the proxies
+  // longer along x than kLongProxy; maxShortLength_ bounds the others.
+  static constexpr float kLongProxy = 64.f;
+  std::vector<uint32_t> sensors_;
+  std::vector<uint32_t> longProxies_;
+  float maxShortLength_ = 0;
+  uint64_t layerChangesSeen_ = ~uint64_t(0);  // GameObject::layerChanges() when layer bits were last read
+  // Indices of the proxies on rayCandidatesMask_'s layers, for casts.
+  std::vector<uint32_t> rayCandidates_;
+  uint32_t rayCandidatesMask_ = 0;
+  bool rayCandidatesValid_ = false;
   std::vector<uint64_t> overlapping_;  // pair keys after the last step, sorted
   std::vector<Pair> found_;            // this step's overlaps
   std::vector<Pair> began_;            // to deliver; dead entries have null colliders

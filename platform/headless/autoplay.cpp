@@ -118,10 +118,68 @@ struct Frame {
   float lateral = 0;  // the player's own offset from the centre line
 };
 
+// Ground samples by world cell (the key holds the cell's x and z), kept
+// like a map that is emptied once it holds more than kMaxSamples, so what
+// the bot remembers is the same as with any map. The planner probes it from
+// its inner loop: a fixed open-addressed table holds the samples, and in
+// front of it a small direct-mapped copy by the cell's low x and z bits keeps
+// the stretch of track around the player in cache.
+class GroundSamples {
+ public:
+  GroundSamples() : slots_(kSlots), recent_(kRecent) {}
+  // Null when the cell has not been sampled.
+  const bool* find(uint64_t key) {
+    Slot& r = recent_[recentOf(key)];
+    if (r.used && r.key == key) return &r.ground;
+    for (size_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) {
+        r = s;
+        return &r.ground;
+      }
+    }
+  }
+  void add(uint64_t key, bool ground) {
+    if (size_ > kMaxSamples) clear();  // the track behind is never asked for again
+    size_t i = slotOf(key);
+    while (slots_[i].used) i = (i + 1) & (kSlots - 1);
+    slots_[i] = recent_[recentOf(key)] = Slot{key, true, ground};
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kMaxSamples = 4096;
+  static constexpr size_t kSlots = 16384;  // a power of two, under a third full
+  static constexpr size_t kRecent = 4096;  // 64 by 64 cells
+  struct Slot {
+    uint64_t key = 0;
+    bool used = false, ground = false;
+  };
+  static size_t slotOf(uint64_t key) {
+    key ^= key >> 31;
+    key *= 0x9E3779B97F4A7C15ull;
+    return size_t(key >> 40) & (kSlots - 1);
+  }
+  static size_t recentOf(uint64_t key) { return size_t((key >> 32) & 63) | size_t(key & 63) << 6; }
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    std::fill(recent_.begin(), recent_.end(), Slot{});
+    size_ = 0;
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Slot> recent_;
+  size_t size_ = 0;
+};
+
 class TrackView {
  public:
+  TrackView() { seen_.fill(kUnknown); }
+
   void see(World& w, const Frame& f, ElementsGeneratorCS* gen) {
     frame_ = f;
+    seen_.fill(kUnknown);
     obstacles_.clear();
     pickups_.clear();
     physics_ = w.physics();
@@ -138,8 +196,11 @@ class TrackView {
         else if (auto* p = t->gameObject().getComponent<PowerupScriptCS>(); p && p->PUState == 0) addPickup(*t);
       }
     }
+    // Nearest first: the planner stops reading at the first box beyond its reach.
+    std::sort(obstacles_.begin(), obstacles_.end(), [](const TrackBox& x, const TrackBox& y) { return x.a0 < y.a0; });
   }
 
+  // Sorted by a0.
   const std::vector<TrackBox>& obstacles() const { return obstacles_; }
   // Pickups still lying on the track, as (along, lateral).
   const std::vector<Vec2>& pickups() const { return pickups_; }
@@ -148,24 +209,40 @@ class TrackView {
   // nearest lane). Samples are cast once per 5 units of track and lane, in
   // world cells, and kept while the player is near them.
   bool groundAt(float along, float lateral) {
-    const int lane = std::clamp(int(std::lround(-lateral / kLaneWidth)), -1, 1);
-    const float a = (std::floor(along / kGroundSpacing) + 0.5f) * kGroundSpacing;
-    Vec2 xz = Vec2{frame_.origin.x, frame_.origin.z} + frame_.dir * a +
-              frame_.normal * (float(lane) * -kLaneWidth - frame_.lateral);
-    const int64_t cx = int64_t(std::floor(xz.x / kGroundSpacing)), cz = int64_t(std::floor(xz.y / kGroundSpacing));
-    const uint64_t key = (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cz));
-    if (auto it = ground_.find(key); it != ground_.end()) return it->second;
-    Vec3 p{xz.x, frame_.origin.y, xz.y};
-    RaycastHit hit;
-    bool g = !physics_ || physics_->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask, hit,
-                                             SensorHits::Ignore);
-    if (ground_.size() > 4096) ground_.clear();  // the track behind is never asked for again
-    ground_.emplace(key, g);
+    // The nearest lane, rounding halves away from the middle as lround does.
+    const float lanes = -lateral / kLaneWidth;
+    const int lane = lanes >= 0.5f ? 1 : (lanes <= -0.5f ? -1 : 0);
+    const float cell = std::floor(along / kGroundSpacing);
+    // The plans of one frame ask for the same few cells again and again.
+    int8_t* seen = nullptr;
+    if (cell >= 0 && cell < float(kSeenCells)) {
+      seen = &seen_[size_t(cell) * 3 + size_t(lane + 1)];
+      if (*seen != kUnknown) return *seen != 0;
+    }
+    const bool g = groundInCell(cell, lane);
+    if (seen) *seen = g ? 1 : 0;
     return g;
   }
 
  private:
   static constexpr float kGroundSpacing = 5.f;
+  static constexpr size_t kSeenCells = 64;  // 320 ahead: past any plan's reach
+  static constexpr int8_t kUnknown = -1;
+
+  bool groundInCell(float cell, int lane) {
+    const float a = (cell + 0.5f) * kGroundSpacing;
+    Vec2 xz = Vec2{frame_.origin.x, frame_.origin.z} + frame_.dir * a +
+              frame_.normal * (float(lane) * -kLaneWidth - frame_.lateral);
+    const int64_t cx = int64_t(std::floor(xz.x / kGroundSpacing)), cz = int64_t(std::floor(xz.y / kGroundSpacing));
+    const uint64_t key = (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cz));
+    if (const bool* known = ground_.find(key)) return *known;
+    Vec3 p{xz.x, frame_.origin.y, xz.y};
+    RaycastHit hit;
+    bool g = !physics_ || physics_->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask, hit,
+                                             SensorHits::Ignore);
+    ground_.add(key, g);
+    return g;
+  }
 
   void toFrame(const Aabb& b, TrackBox& out) const {
     out = {1e9f, -1e9f, 1e9f, -1e9f, b.min.y - frame_.groundY, b.max.y - frame_.groundY};
@@ -212,7 +289,8 @@ class TrackView {
   PhysicsWorld* physics_ = nullptr;
   std::vector<TrackBox> obstacles_;
   std::vector<Vec2> pickups_;
-  std::unordered_map<uint64_t, bool> ground_;
+  GroundSamples ground_;
+  std::array<int8_t, kSeenCells * 3> seen_;  // this frame's answers by cell ahead and lane
   std::unordered_map<Transform*, std::vector<Collider*>> colliders_;
 };
 
@@ -260,6 +338,8 @@ int simulate(const PlayerState& start, Plan plan, TrackView& view) {
   };
   apply(plan.first);
   const float jumpSpeed = s.speed * 1.08f;
+  const bool forwards = s.speed >= 0;  // `along` never decreases
+  size_t passed = 0;                   // obstacles wholly behind the sensors
   for (int i = 1; i <= kHorizonSteps; ++i) {
     if (i == plan.delay) apply(plan.second);
     along += (s.inAir && s.upward != 0 ? jumpSpeed : s.speed) * kStep;
@@ -285,7 +365,16 @@ int simulate(const PlayerState& start, Plan plan, TrackView& view) {
     const float sideHalfA = ducked ? 2.f : 4.f, sideHalfL = ducked ? 2.25f : 4.5f;
     const float frontHalfA = ducked ? 1.5f : 3.f, frontHalfL = ducked ? 1.25f : 2.5f;
     const float margin = 1.0f, marginY = 0.3f;
-    for (const TrackBox& b : view.obstacles()) {
+    // The sensors reach at most 4 behind and 10 ahead of `along`; one more
+    // on each side keeps these early outs clear of rounding.
+    const float nearest = along - 5.f, farthest = along + 11.f;
+    const std::vector<TrackBox>& obstacles = view.obstacles();
+    // Running forwards, boxes left behind stay behind: drop them from the front.
+    while (forwards && passed < obstacles.size() && obstacles[passed].a1 + margin < nearest) ++passed;
+    for (size_t k = passed; k < obstacles.size(); ++k) {
+      const TrackBox& b = obstacles[k];
+      if (b.a0 - margin > farthest) break;  // sorted by a0: the rest are further still
+      if (b.a1 + margin < nearest) continue;
       if (b.y1 < sy0 - marginY || b.y0 > sy1 + marginY) continue;
       auto hits = [&](float ca, float ha, float hl) {
         return b.a0 - margin <= along + ca + ha && b.a1 + margin >= along + ca - ha && b.l0 - margin <= s.lateral + hl &&

@@ -595,3 +595,44 @@ TEST(PhysicsScreenRay, OrthographicRaysStartOnTheNearPlane) {
 
 }  // namespace
 }  // namespace gm
+
+namespace gm {
+namespace {
+
+// Casts between steps see every change at once, whatever the query caches.
+TEST_F(PhysicsFixture, CastsBetweenStepsSeeLayerAndColliderChanges) {
+  BoxCollider* a = box("A", {10, 0, 0}, {2, 2, 2}, 3);
+  step();
+  const uint32_t layer3 = 1u << 3;
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 100, layer3), "A");
+  a->gameObject().setLayer(4);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 100, layer3), "") << "a layer change between casts";
+  box("B", {20, 0, 0}, {2, 2, 2}, 3);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 100, layer3), "B") << "a collider added between casts";
+  a->gameObject().setLayer(3);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 100, layer3), "A");
+  a->setEnabled(false);
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 100, layer3), "B") << "a collider disabled between casts";
+  a->setEnabled(true);
+  a->transform().setPosition({30, 0, 0});
+  EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 100, layer3), "B") << "a collider moved behind another";
+}
+
+// A sensor meets colliders that start far before it on the x axis: a long
+// one (ground-like) and a wide short one.
+TEST_F(PhysicsFixture, SensorsMeetLongAndWideCollidersStartingFarBehind) {
+  BoxCollider* s = sensor("Sensor", {1500, 0, 0});
+  s->gameObject().addComponent<TriggerLog>();
+  box("Long", {1500, -0.4f, 0}, {3000, 1, 40});
+  box("Wide", {1470, 0, 0}, {62, 2, 2});
+  BoxCollider* other = sensor("OtherSensor", {1500.5f, 0, 0});
+  other->gameObject().addComponent<TriggerLog>();
+  step();
+  auto seen = s->gameObject().getComponent<TriggerLog>()->seen;
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Long", "OtherSensor", "Wide"}));
+  EXPECT_EQ(other->gameObject().getComponent<TriggerLog>()->seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace gm
