@@ -47,7 +47,28 @@ GameObject* PatchesRandomizerCS::newRandomPatch(Vec3 position) {
                " is empty; no patch is made there");
     return nullptr;
   }
-  return world().instantiate(*t, position, Quat{});
+  return placePatch(*t, position);
+}
+
+GameObject* PatchesRandomizerCS::placePatch(const ObjectTemplate& t, Vec3 position) {
+  auto& spares = sparePatches_[&t];
+  if (spares.empty()) return world().instantiate(t, position, Quat{});
+  GameObject* patch = spares.back();
+  spares.pop_back();
+  patch->transform().setPosition(position);
+  patch->transform().setRotation(Quat{});
+  patch->setActive(true);
+  return patch;
+}
+
+void PatchesRandomizerCS::retirePatch(GameObject* patch) {
+  const ObjectTemplate* t = patch->sourceTemplate();
+  if (!t) {
+    world().destroy(patch);
+    return;
+  }
+  patch->setActive(false);
+  sparePatches_[t].push_back(patch);
 }
 
 void PatchesRandomizerCS::instantiateStartPatch() {
@@ -64,7 +85,7 @@ void PatchesRandomizerCS::update() {
   if (!tPlayer) return;
   if (tPlayer->position().x > fPatchDistance * float(iCurrentPNum) + 100) {
     // The start patch is both previous and current until the first change.
-    if (goPreviousPatch && goPreviousPatch != goCurrentPatch) world().destroy(goPreviousPatch);
+    if (goPreviousPatch && goPreviousPatch != goCurrentPatch) retirePatch(goPreviousPatch);
     goPreviousPatch = nullptr;
     iCurrentPNum += 1;
   }

@@ -3,6 +3,7 @@
 // player finishes a patch; the previous one is removed once the player is
 // 100 units past its end. Also adds up the length of completed patches.
 #pragma once
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/component_registry.h"
@@ -49,6 +50,12 @@ class PatchesRandomizerCS : public Component {
   GameObject* newRandomPatch(Vec3 position);
 
   bool loggedNoTemplates_ = false;
+  // Patches left behind wait here, switched off, for their template to be
+  // drawn again: a run then creates no objects once every template has been
+  // seen, and a step never allocates for the track.
+  std::unordered_map<const ObjectTemplate*, std::vector<GameObject*>> sparePatches_;
+  GameObject* placePatch(const ObjectTemplate& t, Vec3 position);
+  void retirePatch(GameObject* patch);
 };
 
 }  // namespace gm

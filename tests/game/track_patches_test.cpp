@@ -14,10 +14,11 @@
 namespace gm {
 namespace {
 
+// Patches in play: a patch left behind is switched off and kept for reuse.
 int livePatches(World& w) {
   int n = 0;
   for (GameObject* r : w.roots())
-    if (r->name().rfind("Patch_", 0) == 0 && !r->isDestroyed()) ++n;
+    if (r->name().rfind("Patch_", 0) == 0 && !r->isDestroyed() && r->activeSelf()) ++n;
   return n;
 }
 
@@ -85,6 +86,19 @@ TEST_F(PatchWindow, CoveredDistanceAddsTheCompletedPathLengthsWhateverThePlayers
   finishPatch();
   EXPECT_FLOAT_EQ(pr->getCoveredDistance(), 2900.f + 2900.f);
   EXPECT_EQ(tw.player->transform().position().x, 0.f);
+}
+
+TEST_F(PatchWindow, APatchLeftBehindIsReusedWhenItsTemplateComesAgain) {
+  GameObject* first = pr->getCurrentPatch();
+  finishPatch();
+  movePlayerTo(3500);  // the first patch is left behind
+  EXPECT_FALSE(first->activeSelf());
+  const size_t objects = tw.world.objectCount();
+  finishPatch();  // the next patch comes from the one template: the spare one
+  EXPECT_EQ(pr->getNextPatch(), first);
+  EXPECT_TRUE(first->activeSelf());
+  EXPECT_FLOAT_EQ(first->transform().position().x, 3000.f * 3);  // patch k starts at 3000 k
+  EXPECT_EQ(tw.world.objectCount(), objects) << "no new objects once a spare exists";
 }
 
 TEST_F(PatchWindow, NothingIsRemovedWhilePaused) {

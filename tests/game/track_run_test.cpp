@@ -63,7 +63,7 @@ TEST(TrackRun, PatchesComeAndGoWhileThePoolsStayPut) {
   for (int s = 0; s < 70; ++s) {
     h.seconds(1);
     int live = 0;
-    for (GameObject* r : h.world().roots()) live += r->sourceTemplate() && r->name().rfind("Patch_", 0) == 0;
+    for (GameObject* r : h.world().roots()) live += r->sourceTemplate() && r->name().rfind("Patch_", 0) == 0 && r->activeSelf();
     maxPatches = std::max(maxPatches, live);
     if (game->isEnergyZero()) break;  // a pit ends even a Ghost run
   }
