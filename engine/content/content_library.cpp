@@ -273,11 +273,6 @@ GameObject* ContentLibrary::buildObject(World& world, const json& desc, Transfor
 
 namespace {
 
-void readTransform(const json& v, Vec3& out, ContentLibrary::LoadContext& ctx, const char* what) {
-  fieldio::read(v, out, ctx);
-  (void)what;
-}
-
 void applyComponent(GameObject& o, const ComponentRegistry& registry, const json& desc,
                     ContentLibrary::LoadContext& ctx) {
   std::string base = ctx.path;
@@ -351,15 +346,15 @@ GameObject* buildTree(World& world, const ContentLibrary& lib, const ComponentRe
         o->setLayer(l);
       } else if (key == "position") {
         Vec3 p;
-        readTransform(value, p, ctx, "position");
+        fieldio::read(value, p, ctx);
         o->transform().setLocalPosition(p);
       } else if (key == "rotation") {
         Vec3 e;
-        readTransform(value, e, ctx, "rotation");
+        fieldio::read(value, e, ctx);
         o->transform().setLocalEulerAngles(e);
       } else if (key == "scale") {
         Vec3 s;
-        readTransform(value, s, ctx, "scale");
+        fieldio::read(value, s, ctx);
         o->transform().setLocalScale(s);
       } else if (key == "survivesSceneLoad") {
         bool s = false;

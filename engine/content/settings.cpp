@@ -1,6 +1,8 @@
 #include "engine/content/settings.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/content/content_error.h"
@@ -57,30 +59,28 @@ void Settings::set(std::string_view key, json value) { values_[std::string(key)]
 
 void Settings::assign(const std::string& key, std::string_view text, const std::string& source) {
   json& cur = values_[key];
-  std::string t(text);
-  try {
-    if (cur.is_boolean()) {
-      if (t == "true" || t == "1") cur = true;
-      else if (t == "false" || t == "0") cur = false;
-      else throw std::invalid_argument("expected true or false");
-    } else if (cur.is_number_integer()) {
-      size_t used = 0;
-      long long v = std::stoll(t, &used);
-      if (used != t.size()) throw std::invalid_argument("expected a whole number");
-      cur = v;
-    } else if (cur.is_number()) {
-      size_t used = 0;
-      double v = std::stod(t, &used);
-      if (used != t.size()) throw std::invalid_argument("expected a number");
-      cur = v;
-    } else {
-      cur = t;
-    }
-  } catch (const std::exception& e) {
-    throw std::invalid_argument(source + ": \"" + t + "\": " +
-                                (dynamic_cast<const std::invalid_argument*>(&e) && std::string(e.what()).rfind("expected", 0) == 0
-                                     ? e.what()
-                                     : "not a valid value for this setting"));
+  const std::string t(text);
+  auto refuse = [&](const char* expected) {
+    throw std::invalid_argument(source + ": \"" + t + "\": expected " + expected);
+  };
+  if (cur.is_boolean()) {
+    if (t == "true" || t == "1") cur = true;
+    else if (t == "false" || t == "0") cur = false;
+    else refuse("true or false");
+  } else if (cur.is_number_integer()) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || errno == ERANGE) refuse("a whole number");
+    cur = v;
+  } else if (cur.is_number()) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != '\0' || errno == ERANGE) refuse("a number");
+    cur = v;
+  } else {
+    cur = t;
   }
 }
 

@@ -252,7 +252,6 @@ void World::runGuiPass(const GuiEvent& e) {
 }
 
 void World::applicationPause(bool paused) {
-  appPaused_ = paused;
   sortComponents();
   std::vector<Component*> list(components_.begin(), components_.end());
   for (auto* c : list) {
@@ -388,7 +387,7 @@ const std::string& World::activeSceneName() const {
 }
 
 void World::performSceneLoad(int index) {
-  destroyQueue_.clear();
+  flushDestroyed();  // a destruction asked for before the load still happens (survivors too)
   for (auto* r : roots())
     if (!r->survivesSceneLoad()) destroyNow(r);
   activeScene_ = index;

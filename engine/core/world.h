@@ -156,7 +156,6 @@ class World {
   const GuiEvent& currentGuiEvent() const { return currentGuiEvent_; }
   // The application went to (true) or came back from (false) the background.
   void applicationPause(bool paused);
-  bool applicationPaused() const { return appPaused_; }
 
   // --- scenes -------------------------------------------------------------
   void setBuildList(std::vector<SceneEntry> scenes) { buildList_ = std::move(scenes); }
@@ -226,7 +225,6 @@ class World {
   std::function<void()> renderHook_;
   std::vector<GuiEvent> guiEvents_;
   GuiEvent currentGuiEvent_;
-  bool appPaused_ = false;
 
   std::vector<SceneEntry> buildList_;
   int activeScene_ = -1;

@@ -33,12 +33,10 @@ class Input {
   bool pointerWentUp() const { return wentUp_; }
   bool pointerHeld() const { return held_; }
   Vec2 pointerPosition() const { return position_; }
-  int touchCount() const { return held_ || wentUp_ ? 1 : 0; }
   // Key names: "left", "right", "up", "down", "space", "escape", "a".."z", "0".."9", "f11", ...
   bool key(std::string_view name) const;
   bool keyWentDown(std::string_view name) const;
   bool keyWentUp(std::string_view name) const;
-  bool anyKeyWentDown() const { return !downThisFrame_.empty(); }
   Vec3 acceleration() const { return acceleration_; }
   int screenWidth() const { return width_; }
   int screenHeight() const { return height_; }

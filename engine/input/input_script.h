@@ -44,7 +44,6 @@ class InputScript {
   // Feeds the actions of this frame (call after input.beginFrame()).
   void apply(int frame, Input& input) const;
   bool empty() const { return actions_.empty(); }
-  int lastFrame() const { return actions_.empty() ? -1 : actions_.rbegin()->first; }
 
  private:
   void add(int frame, Action a) { actions_[frame].push_back(std::move(a)); }

@@ -175,6 +175,18 @@ TEST_F(ContentTest, SceneReloadRecreatesTheSceneKeepsSurvivorsAndTime) {
   EXPECT_EQ(w.scenesLoaded(), 3);
 }
 
+TEST_F(ContentTest, AnImmediateLoadStillDestroysWhatWasQueued) {
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  w.setBuildList(lib.buildList());
+  w.loadSceneNow(0);
+  w.destroy(w.find("Engine"));  // a surviving object, queued for destruction
+  w.loadSceneNow(1);
+  EXPECT_EQ(w.roots().size(), 2u) << "only the new scene's Player and Camera";
+}
+
 TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {
   struct Case {
     std::string scene, expected;
