@@ -66,6 +66,19 @@ json parseDocument(std::string_view text, std::string_view fileLabel) {
   }
 }
 
+void forEachNamedEntry(std::string_view text, std::string_view fileLabel, const std::string& section,
+                       const std::function<void(const std::string& name, const Node& entry)>& read) {
+  const json doc = parseDocument(text, fileLabel);
+  Node root(doc, fileLabel);
+  root.expectObject("{\"" + section + "\": {...}}");
+  root.allowOnly({section, "comment"});
+  const std::string byName = "an object of " + section + " by name";
+  if (!root.has(section)) root.fail("missing \"" + section + "\" (" + byName + ")");
+  Node entries = root.member(section);
+  entries.expectObject(byName);
+  for (auto it = entries.value().begin(); it != entries.value().end(); ++it) read(it.key(), entries.member(it.key()));
+}
+
 std::string readTextFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(file.string() + ": cannot open the file");

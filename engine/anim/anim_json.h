@@ -3,6 +3,7 @@
 // "animations/prisoner.json: /clips/run/length: expected a number".
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -45,8 +46,11 @@ class Node {
   std::string path_;
 };
 
-
 nlohmann::json parseDocument(std::string_view text, std::string_view fileLabel);
+// Reads a file shaped {"<section>": {"<name>": {...}, ...}, "comment": ...} and calls
+// `read` with each entry's name and node, in name order.
+void forEachNamedEntry(std::string_view text, std::string_view fileLabel, const std::string& section,
+                       const std::function<void(const std::string& name, const Node& entry)>& read);
 std::string readTextFile(const std::filesystem::path& file);
 // The .json files of a folder, sorted by name so loading order never depends on the OS.
 std::vector<std::filesystem::path> jsonFilesIn(const std::filesystem::path& folder);

@@ -148,16 +148,9 @@ AnimationClip readClip(const std::string& name, const Node& n) {
 }  // namespace
 
 std::vector<AnimationClip> parseAnimationClips(std::string_view jsonText, std::string_view fileLabel) {
-  nlohmann::json doc = animjson::parseDocument(jsonText, fileLabel);
-  Node root(doc, fileLabel);
-  root.expectObject("{\"clips\": {...}}");
-  root.allowOnly({"clips", "comment"});
-  if (!root.has("clips")) root.fail("missing \"clips\" (an object of clips by name)");
-  Node clips = root.member("clips");
-  clips.expectObject("an object of clips by name");
   std::vector<AnimationClip> out;
-  for (auto it = clips.value().begin(); it != clips.value().end(); ++it)
-    out.push_back(readClip(it.key(), clips.member(it.key())));
+  animjson::forEachNamedEntry(jsonText, fileLabel, "clips",
+                              [&](const std::string& name, const Node& n) { out.push_back(readClip(name, n)); });
   return out;
 }
 

@@ -1,8 +1,8 @@
 #include "engine/anim/animation_library.h"
-#include "engine/content/json_pointer.h"
 
 #include "engine/anim/anim_json.h"
 #include "engine/content/content_error.h"
+#include "engine/content/json_pointer.h"
 
 namespace gm {
 
@@ -16,6 +16,33 @@ AnimationLibrary* gCurrent = nullptr;
 
 std::string labelFor(const std::filesystem::path& file, std::string_view fileLabel) {
   return fileLabel.empty() ? file.generic_string() : std::string(fileLabel);
+}
+
+template <class T>
+using ByName = std::map<std::string, std::unique_ptr<T>, std::less<>>;
+
+template <class T>
+void addAllOrNothing(ByName<T>& into, std::vector<T> items, std::string_view fileLabel, std::string_view kind) {
+  // Check first, so a failed load leaves the library as it was.
+  for (const T& item : items)
+    if (into.count(item.name)) failDuplicate(fileLabel, kind, item.name);
+  for (T& item : items) {
+    std::string name = item.name;
+    into.emplace(std::move(name), std::make_unique<T>(std::move(item)));
+  }
+}
+
+template <class T>
+const T* findByName(const ByName<T>& in, std::string_view name) {
+  auto it = in.find(name);
+  return it == in.end() ? nullptr : it->second.get();
+}
+
+template <class T>
+std::vector<std::string> namesOf(const ByName<T>& in) {
+  std::vector<std::string> out;
+  for (const auto& entry : in) out.push_back(entry.first);
+  return out;
 }
 }  // namespace
 
@@ -31,8 +58,7 @@ void AnimationLibrary::loadClipsText(std::string_view jsonText, std::string_view
 }
 
 void AnimationLibrary::loadClipsFile(const std::filesystem::path& file, std::string_view fileLabel) {
-  std::string label = labelFor(file, fileLabel);
-  addClips(parseAnimationClips(animjson::readTextFile(file), label), label);
+  loadClipsText(animjson::readTextFile(file), labelFor(file, fileLabel));
 }
 
 void AnimationLibrary::loadClipsFolder(const std::filesystem::path& folder) {
@@ -44,8 +70,7 @@ void AnimationLibrary::loadControllersText(std::string_view jsonText, std::strin
 }
 
 void AnimationLibrary::loadControllersFile(const std::filesystem::path& file, std::string_view fileLabel) {
-  std::string label = labelFor(file, fileLabel);
-  addControllers(parseAnimatorControllers(animjson::readTextFile(file), label, lookup()), label);
+  loadControllersText(animjson::readTextFile(file), labelFor(file, fileLabel));
 }
 
 void AnimationLibrary::loadControllersFolder(const std::filesystem::path& folder) {
@@ -66,44 +91,20 @@ void AnimationLibrary::addClip(AnimationClip clip, std::string_view fileLabel) {
 }
 
 void AnimationLibrary::addClips(std::vector<AnimationClip> clips, std::string_view fileLabel) {
-  // Check first, so a failed load leaves the library as it was.
-  for (const AnimationClip& c : clips)
-    if (clips_.count(c.name)) failDuplicate(fileLabel, "clip", c.name);
-  for (AnimationClip& c : clips) {
-    std::string name = c.name;
-    clips_.emplace(std::move(name), std::make_unique<AnimationClip>(std::move(c)));
-  }
+  addAllOrNothing(clips_, std::move(clips), fileLabel, "clip");
 }
 
 void AnimationLibrary::addControllers(std::vector<AnimatorController> controllers, std::string_view fileLabel) {
-  for (const AnimatorController& c : controllers)
-    if (controllers_.count(c.name)) failDuplicate(fileLabel, "controller", c.name);
-  for (AnimatorController& c : controllers) {
-    std::string name = c.name;
-    controllers_.emplace(std::move(name), std::make_unique<AnimatorController>(std::move(c)));
-  }
+  addAllOrNothing(controllers_, std::move(controllers), fileLabel, "controller");
 }
 
-const AnimationClip* AnimationLibrary::clip(std::string_view name) const {
-  auto it = clips_.find(name);
-  return it == clips_.end() ? nullptr : it->second.get();
-}
+const AnimationClip* AnimationLibrary::clip(std::string_view name) const { return findByName(clips_, name); }
 
 const AnimatorController* AnimationLibrary::controller(std::string_view name) const {
-  auto it = controllers_.find(name);
-  return it == controllers_.end() ? nullptr : it->second.get();
+  return findByName(controllers_, name);
 }
 
-std::vector<std::string> AnimationLibrary::clipNames() const {
-  std::vector<std::string> out;
-  for (const auto& [name, c] : clips_) out.push_back(name);
-  return out;
-}
-
-std::vector<std::string> AnimationLibrary::controllerNames() const {
-  std::vector<std::string> out;
-  for (const auto& [name, c] : controllers_) out.push_back(name);
-  return out;
-}
+std::vector<std::string> AnimationLibrary::clipNames() const { return namesOf(clips_); }
+std::vector<std::string> AnimationLibrary::controllerNames() const { return namesOf(controllers_); }
 
 }  // namespace gm

@@ -132,16 +132,10 @@ AnimatorController readController(const std::string& name, const Node& n, const 
 
 std::vector<AnimatorController> parseAnimatorControllers(std::string_view jsonText, std::string_view fileLabel,
                                                          const ClipLookup& clips) {
-  nlohmann::json doc = animjson::parseDocument(jsonText, fileLabel);
-  Node root(doc, fileLabel);
-  root.expectObject("{\"controllers\": {...}}");
-  root.allowOnly({"controllers", "comment"});
-  if (!root.has("controllers")) root.fail("missing \"controllers\" (an object of controllers by name)");
-  Node list = root.member("controllers");
-  list.expectObject("an object of controllers by name");
   std::vector<AnimatorController> out;
-  for (auto it = list.value().begin(); it != list.value().end(); ++it)
-    out.push_back(readController(it.key(), list.member(it.key()), clips));
+  animjson::forEachNamedEntry(jsonText, fileLabel, "controllers", [&](const std::string& name, const Node& n) {
+    out.push_back(readController(name, n, clips));
+  });
   return out;
 }
 

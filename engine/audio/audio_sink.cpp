@@ -25,7 +25,7 @@ void HeadlessAudioSink::render(size_t frames) {
   while (frames > 0) {
     const size_t n = std::min(frames, kChunkFrames);
     mixer_.mix(chunk_.data(), n);
-    if (recording_) rendered_.insert(rendered_.end(), chunk_.begin(), chunk_.begin() + n * channels);
+    rendered_.insert(rendered_.end(), chunk_.begin(), chunk_.begin() + n * channels);
     framesRendered_ += n;
     frames -= n;
   }

@@ -91,47 +91,51 @@ VoiceId Mixer::play(const AudioClip* clip, float volume, float pitch, bool loop)
   return id;
 }
 
-void Mixer::stop(VoiceId voice) {
+void Mixer::changeState(VoiceId voice, StateChange change, ObserverNotice notice) {
   const AudioClip* clip = nullptr;
   MixerObserver* observer;
   {
     std::lock_guard lock(mutex_);
     observer = observer_;
     Voice* v = findLocked(voice);
-    if (!v || v->state == State::Stopping) return;
+    if (!v || !change(*v)) return;
     clip = v->clip;
-    // A paused voice is already silent; anything else fades out in mix().
-    v->state = v->gain > 0 ? State::Stopping : State::Free;
   }
-  if (observer) observer->onStop(voice, *clip);
+  if (observer) (observer->*notice)(voice, *clip);
+}
+
+void Mixer::stop(VoiceId voice) {
+  changeState(
+      voice,
+      [](Voice& v) {
+        if (v.state == State::Stopping) return false;
+        // A paused voice is already silent; anything else fades out in mix().
+        v.state = v.gain > 0 ? State::Stopping : State::Free;
+        return true;
+      },
+      &MixerObserver::onStop);
 }
 
 void Mixer::pause(VoiceId voice) {
-  const AudioClip* clip = nullptr;
-  MixerObserver* observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-    Voice* v = findLocked(voice);
-    if (!v || v->state != State::Playing) return;
-    v->state = State::Paused;
-    clip = v->clip;
-  }
-  if (observer) observer->onPause(voice, *clip);
+  changeState(
+      voice,
+      [](Voice& v) {
+        if (v.state != State::Playing) return false;
+        v.state = State::Paused;
+        return true;
+      },
+      &MixerObserver::onPause);
 }
 
 void Mixer::resume(VoiceId voice) {
-  const AudioClip* clip = nullptr;
-  MixerObserver* observer;
-  {
-    std::lock_guard lock(mutex_);
-    observer = observer_;
-    Voice* v = findLocked(voice);
-    if (!v || v->state != State::Paused) return;
-    v->state = State::Playing;
-    clip = v->clip;
-  }
-  if (observer) observer->onResume(voice, *clip);
+  changeState(
+      voice,
+      [](Voice& v) {
+        if (v.state != State::Paused) return false;
+        v.state = State::Playing;
+        return true;
+      },
+      &MixerObserver::onResume);
 }
 
 void Mixer::stopAll() {

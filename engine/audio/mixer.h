@@ -104,6 +104,11 @@ class Mixer {
   };
   static constexpr size_t kChunkFrames = 256;
 
+  // stop/pause/resume: `change` moves the live voice's state under the lock and says
+  // whether it did; only then is the observer told, outside the lock.
+  using StateChange = bool (*)(Voice&);
+  using ObserverNotice = void (MixerObserver::*)(VoiceId, const AudioClip&);
+  void changeState(VoiceId voice, StateChange change, ObserverNotice notice);
   Voice* findLocked(VoiceId voice);
   const Voice* findLocked(VoiceId voice) const;
   void renderVoiceLocked(Voice& v, float* scratch, size_t frames);

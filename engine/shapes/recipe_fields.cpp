@@ -1,7 +1,9 @@
 #include "engine/shapes/recipe_fields.h"
-#include "engine/content/json_pointer.h"
+
+#include <array>
 
 #include "engine/content/content_error.h"
+#include "engine/content/json_pointer.h"
 
 namespace gm {
 
@@ -19,6 +21,24 @@ int hexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// A size: one positive number for every axis, or a list of N positive numbers.
+template <size_t N>
+std::array<float, N> positiveParts(const RecipeFields& f, std::string_view key, const json& v, const char* expected) {
+  std::array<float, N> parts;
+  if (v.is_number()) {
+    const float s = v.get<float>();
+    if (!(s > 0)) f.fail(key, expected);
+    parts.fill(s);
+    return parts;
+  }
+  if (!v.is_array() || v.size() != N) f.fail(key, expected);
+  for (size_t i = 0; i < N; ++i) {
+    if (!v[i].is_number() || !(v[i].get<float>() > 0)) f.fail(key, expected);
+    parts[i] = v[i].get<float>();
+  }
+  return parts;
 }
 
 }  // namespace
@@ -110,36 +130,14 @@ Vec3 RecipeFields::vec3(std::string_view key, Vec3 fallback) {
 Vec3 RecipeFields::size3(std::string_view key, Vec3 fallback) {
   const json* v = lookup(key);
   if (!v) return fallback;
-  const char* expected = "a positive number or [x, y, z] of positive numbers";
-  if (v->is_number()) {
-    float s = v->get<float>();
-    if (!(s > 0)) fail(key, expected);
-    return {s, s, s};
-  }
-  if (!v->is_array() || v->size() != 3) fail(key, expected);
-  float p[3];
-  for (size_t i = 0; i < 3; ++i) {
-    if (!(*v)[i].is_number() || !((*v)[i].get<float>() > 0)) fail(key, expected);
-    p[i] = (*v)[i].get<float>();
-  }
+  auto p = positiveParts<3>(*this, key, *v, "a positive number or [x, y, z] of positive numbers");
   return {p[0], p[1], p[2]};
 }
 
 Vec2 RecipeFields::size2(std::string_view key, Vec2 fallback) {
   const json* v = lookup(key);
   if (!v) return fallback;
-  const char* expected = "a positive number or [width, height] of positive numbers";
-  if (v->is_number()) {
-    float s = v->get<float>();
-    if (!(s > 0)) fail(key, expected);
-    return {s, s};
-  }
-  if (!v->is_array() || v->size() != 2) fail(key, expected);
-  float p[2];
-  for (size_t i = 0; i < 2; ++i) {
-    if (!(*v)[i].is_number() || !((*v)[i].get<float>() > 0)) fail(key, expected);
-    p[i] = (*v)[i].get<float>();
-  }
+  auto p = positiveParts<2>(*this, key, *v, "a positive number or [width, height] of positive numbers");
   return {p[0], p[1]};
 }
 
