@@ -438,15 +438,20 @@ struct Renderer::Impl {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // A program keeps its uniforms: the pass's are set once each, and
+    // switching back and forth along the list only changes the program.
     PassItem::Kind current = PassItem::Mesh;
+    bool textProgramSet = false;
     for (const PassItem& item : pass.blended) {
       if (item.kind != current) {
         current = item.kind;
         if (current == PassItem::Text) {
-          useTextProgram(pass, rs);
+          if (textProgramSet) glUseProgram(text.id);
+          else useTextProgram(pass, rs);
+          textProgramSet = true;
           glDisable(GL_CULL_FACE);  // text reads from the front; never vanish from behind
         } else {
-          useMeshProgram(pass, s, rs);
+          glUseProgram(mesh.id);
           glEnable(GL_CULL_FACE);
         }
       }

@@ -27,6 +27,7 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include "engine/core/utf8.h"
 #include "render/font_atlas.h"
 
 namespace fs = std::filesystem;
@@ -47,28 +48,10 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
+// Decoded as the renderer's text layout decodes, so the atlas holds what it looks up.
 void addUtf8(const std::string& s, std::set<char32_t>& out) {
   for (size_t i = 0; i < s.size();) {
-    unsigned char b0 = static_cast<unsigned char>(s[i]);
-    int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) >= s.size()) {
-      out.insert(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t cp = extra == 0 ? b0 : char32_t(b0 & (0x3F >> extra));
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char b = static_cast<unsigned char>(s[i + size_t(k)]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (!ok) {
-      out.insert(0xFFFD);
-      ++i;
-      continue;
-    }
-    i += size_t(extra) + 1;
+    char32_t cp = gm::decodeUtf8(s, i);
     if (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F)) out.insert(cp);
   }
 }

@@ -7,10 +7,10 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
-#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/camera.h"
+#include "game/common/component_error.h"
 #include "game/run/camera_controller.h"
 #include "game/run/enemy_controller.h"
 #include "game/run/in_game_script.h"
@@ -31,10 +31,6 @@ namespace {
 constexpr const char* kClipMesh = "PlayerRotation/PlayerMesh/Prisoner";
 constexpr const char* kAnimatorMesh = "PlayerRotation/PlayerMesh/Prisoner(MecAnim)";
 constexpr const char* kDuckEndTransition = "Base.Slide -> Base.Run";
-
-void missing(const Component& c, const std::string& what) {
-  Log::error(std::string(c.typeName()) + " on \"" + c.gameObject().path() + "\": " + what);
-}
 
 // The rotation that turns the up axis onto `normal` (identity for a zero normal).
 Quat upTo(Vec3 normal) {
@@ -65,9 +61,9 @@ void ControllerScriptCS::start() {
   hEnemyControllerCS = w.findComponent<EnemyControllerCS>("Enemy");
   hCameraControllerCS = w.findComponent<CameraControllerCS>("Main Camera");
   swipeLogic = gameObject().getComponent<SwipeControlsCS>();
-  if (!hInGameScriptCS) missing(*this, "no InGameScriptCS on the same object; the run cannot start");
-  if (!swipeLogic) missing(*this, "no SwipeControlsCS on the same object; swipes are ignored");
-  if (!hCheckPointsMainCS) missing(*this, "no CheckPointsMainCS on the same object; the player cannot move");
+  if (!hInGameScriptCS) logComponentError(*this, "no InGameScriptCS on the same object; the run cannot start");
+  if (!swipeLogic) logComponentError(*this, "no SwipeControlsCS on the same object; swipes are ignored");
+  if (!hCheckPointsMainCS) logComponentError(*this, "no CheckPointsMainCS on the same object; the player cannot move");
 
   if (hInGameScriptCS && hInGameScriptCS->isCustomMenuEnabled()) {
     hMenuScriptCS = w.findComponent<MenuScriptCS>("MenuGroup");
@@ -80,21 +76,21 @@ void ControllerScriptCS::start() {
 
   tPlayer = &transform();
   tPlayerRotation = transform().find("PlayerRotation");
-  if (!tPlayerRotation) missing(*this, "no child \"PlayerRotation\"");
+  if (!tPlayerRotation) logComponentError(*this, "no child \"PlayerRotation\"");
 
   if (Transform* clipMesh = transform().find(kClipMesh)) {
     mecanimEnabled = false;
     aPlayer = clipMesh->gameObject().getComponent<Animation>();
-    if (!aPlayer) missing(*this, std::string("\"") + kClipMesh + "\" has no Animation component");
+    if (!aPlayer) logComponentError(*this, std::string("\"") + kClipMesh + "\" has no Animation component");
     idleRunning_ = true;
   } else if (Transform* animMesh = transform().find(kAnimatorMesh)) {
     mecanimEnabled = true;
     aPlayerMecAnim = animMesh->gameObject().getComponent<Animator>();
-    if (!aPlayerMecAnim) missing(*this, std::string("\"") + kAnimatorMesh + "\" has no Animator component");
+    if (!aPlayerMecAnim) logComponentError(*this, std::string("\"") + kAnimatorMesh + "\" has no Animator component");
     v3DefaultPlayerAnimPosition = animMesh->localPosition();
     v3DefaultPlayerAnimRotation = animMesh->localEulerAngles();
   } else {
-    missing(*this, std::string("neither \"") + kClipMesh + "\" nor \"" + kAnimatorMesh + "\" exists; the character is not animated");
+    logComponentError(*this, std::string("neither \"") + kClipMesh + "\" nor \"" + kAnimatorMesh + "\" exists; the character is not animated");
   }
 
   tBlobShadowPlane = transform().find("BlobShadowPlane");
@@ -230,38 +226,8 @@ Vec3 ControllerScriptCS::calculateHorizontalPosition(int iStrafeDirection) {
   n = len > 1e-12f ? n / len : Vec2{};
 
   if (swipeControlsEnabled) {
-    const float step = fSpeedMultiplier * dt;
-    if (iStrafeDirection == -1) {
-      if (fCurrentStrafePosition > -1) {
-        fCurrentStrafePosition -= step;
-        if (fCurrentStrafePosition <= -1) {
-          fCurrentStrafePosition = -1;
-          switchStrafeToSprint();
-        }
-      }
-    } else if (iStrafeDirection == 0) {
-      if (fCurrentStrafePosition < 0) {
-        fCurrentStrafePosition += step;
-        if (fCurrentStrafePosition >= 0) {
-          fCurrentStrafePosition = 0;
-          switchStrafeToSprint();
-        }
-      } else if (fCurrentStrafePosition > 0) {
-        fCurrentStrafePosition -= step;
-        if (fCurrentStrafePosition <= 0) {
-          fCurrentStrafePosition = 0;
-          switchStrafeToSprint();
-        }
-      }
-    } else if (iStrafeDirection == 1) {
-      if (fCurrentStrafePosition < 1) {
-        fCurrentStrafePosition += step;
-        if (fCurrentStrafePosition >= 1) {
-          fCurrentStrafePosition = 1;
-          switchStrafeToSprint();
-        }
-      }
-    }
+    // Lanes -1, 0 and 1; any other value leaves the strafe where it is.
+    if (iStrafeDirection >= -1 && iStrafeDirection <= 1) moveStrafeToward(float(iStrafeDirection), fSpeedMultiplier * dt);
     fHorizontalDistance = fCurrentStrafePosition * -16;
   } else {
     fHorizontalDistance = Lerp(fHorizontalDistance, float(-iStrafeDirection) * 40, fCurrentForwardSpeed * 0.05f);
@@ -274,6 +240,20 @@ Vec3 ControllerScriptCS::calculateHorizontalPosition(int iStrafeDirection) {
   Vec2 xz = mid + n * fHorizontalDistance;
   float y = tPlayerRotation ? tPlayerRotation->position().y : tPlayer->position().y;
   return {xz.x, y, xz.y};
+}
+
+void ControllerScriptCS::moveStrafeToward(float lane, float step) {
+  if (fCurrentStrafePosition < lane) {
+    fCurrentStrafePosition += step;
+    if (fCurrentStrafePosition < lane) return;
+  } else if (fCurrentStrafePosition > lane) {
+    fCurrentStrafePosition -= step;
+    if (fCurrentStrafePosition > lane) return;
+  } else {
+    return;
+  }
+  fCurrentStrafePosition = lane;
+  switchStrafeToSprint();
 }
 
 bool ControllerScriptCS::reConfirmPitFalling(Vec3 p, float iStrafeDirection) {

@@ -149,6 +149,8 @@ class ControllerScriptCS : public Component {
 
  private:
   void forwardSpeedStep(float dt);
+  // Moves the strafe position `step` toward `lane`; arriving ends the strafe.
+  void moveStrafeToward(float lane, float step);
   void transformStep(float dt);
   void setCurrentJumpHeight(float dt);
   void setCurrentDiveHeight(float dt);

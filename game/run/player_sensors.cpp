@@ -1,8 +1,8 @@
 #include "game/run/player_sensors.h"
 
-#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "game/common/component_error.h"
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 
@@ -14,12 +14,6 @@ bool isObstacleContact(const Collider& other, int contactLayerMask) {
   return ((uint32_t(contactLayerMask) >> layer) & 1u) != 0;
 }
 
-namespace {
-void reportMissing(const Component& c, const char* what) {
-  Log::error(std::string(c.typeName()) + " on \"" + c.gameObject().path() + "\": " + what);
-}
-}  // namespace
-
 // --- front sensor -----------------------------------------------------------------
 
 void PlayerFrontColliderScriptCS::describe(FieldSet<PlayerFrontColliderScriptCS>& f) {
@@ -29,8 +23,8 @@ void PlayerFrontColliderScriptCS::describe(FieldSet<PlayerFrontColliderScriptCS>
 void PlayerFrontColliderScriptCS::start() {
   hPlayerSidesColliderScriptCS = world().findComponent<PlayerSidesColliderScriptCS>("PlayerSidesCollider");
   hInGameScriptCS = world().findComponent<InGameScriptCS>("Player");
-  if (!collider()) reportMissing(*this, "no collider on the same object; crashes are not detected");
-  if (!hInGameScriptCS) reportMissing(*this, "no InGameScriptCS on \"Player\"");
+  if (!collider()) logComponentError(*this, "no collider on the same object; crashes are not detected");
+  if (!hInGameScriptCS) logComponentError(*this, "no InGameScriptCS on \"Player\"");
 }
 
 Collider* PlayerFrontColliderScriptCS::collider() const { return gameObject().getComponent<Collider>(); }
@@ -62,8 +56,8 @@ void PlayerSidesColliderScriptCS::start() {
   hInGameScriptCS = world().findComponent<InGameScriptCS>("Player");
   hControllerScriptCS = world().findComponent<ControllerScriptCS>("Player");
   hPlayerFrontColliderScriptCS = world().findComponent<PlayerFrontColliderScriptCS>("PlayerFrontCollider");
-  if (!collider()) reportMissing(*this, "no BoxCollider on the same object; stumbles are not detected");
-  if (!hInGameScriptCS || !hControllerScriptCS) reportMissing(*this, "no InGameScriptCS or ControllerScriptCS on \"Player\"");
+  if (!collider()) logComponentError(*this, "no BoxCollider on the same object; stumbles are not detected");
+  if (!hInGameScriptCS || !hControllerScriptCS) logComponentError(*this, "no InGameScriptCS or ControllerScriptCS on \"Player\"");
 }
 
 BoxCollider* PlayerSidesColliderScriptCS::collider() const { return gameObject().getComponent<BoxCollider>(); }

@@ -49,8 +49,9 @@ void SoundManagerCS::describe(FieldSet<SoundManagerCS>& f) {
 AudioSource* SoundManagerCS::source(const std::vector<AudioSource*>& group, int index, const char* groupName) const {
   if (index >= 0 && size_t(index) < group.size() && group[size_t(index)]) return group[size_t(index)];
   // Logged once per entry: a scene without the source plays nothing there.
-  std::string key = std::string(groupName) + "[" + std::to_string(index) + "]";
-  for (auto& r : reportedMissing_)
+  // Keyed without text: a missing footsteps source is asked for every step.
+  const MissingSource key{&group, index};
+  for (const MissingSource& r : reportedMissing_)
     if (r == key) return nullptr;
   reportedMissing_.push_back(key);
   Log::error("SoundManagerCS on \"" + gameObject().path() + "\": " + groupName + "[" + std::to_string(index) +

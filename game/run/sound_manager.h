@@ -3,7 +3,7 @@
 // switches of the settings menu and runs the footsteps loop, which follows
 // whether the character is on the ground and how fast it runs.
 #pragma once
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/component_registry.h"
@@ -62,7 +62,8 @@ class SoundManagerCS : public Component {
 
  private:
   int footstepsChecksPending_ = 0;
-  mutable std::vector<std::string> reportedMissing_;
+  using MissingSource = std::pair<const std::vector<AudioSource*>*, int>;  // group, index
+  mutable std::vector<MissingSource> reportedMissing_;
 };
 
 }  // namespace gm

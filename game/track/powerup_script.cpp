@@ -60,13 +60,21 @@ void PowerupScriptCS::initPowerupScript() {
 }
 
 void PowerupScriptCS::toggleMeshRenderer(bool bState) {
+  // Hiding repeats every step once an item is passed or collected: the
+  // children are looked up on the first call only.
+  if (!meshChildrenFound_) {
+    tCenter_ = transform().find("Center");
+    tCrystal_ = transform().find("A_Crystal");
+    tShadow_ = transform().find("Shadow");
+    meshChildrenFound_ = true;
+  }
   switch (powerupType) {
     case PowerUps::Magnetism:
-      setRenderers(transform().find("Center"), bState);
+      setRenderers(tCenter_, bState);
       break;
     case PowerUps::Currency:
-      setRenderers(transform().find("A_Crystal"), bState);
-      setRenderers(transform().find("Shadow"), bState);
+      setRenderers(tCrystal_, bState);
+      setRenderers(tShadow_, bState);
       break;
     case PowerUps::Ghost:
       break;

@@ -40,6 +40,12 @@ class PowerupScriptCS : public Component {
   void findPlayer();
   void onTrackStep(float dt);
   void collectedStep();
+
+  // The children whose renderers show the item (those its type has).
+  bool meshChildrenFound_ = false;
+  Transform* tCenter_ = nullptr;
+  Transform* tCrystal_ = nullptr;
+  Transform* tShadow_ = nullptr;
 };
 
 }  // namespace gm

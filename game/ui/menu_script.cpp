@@ -40,21 +40,6 @@ constexpr const char* kSettingsButtonPaths[] = {"Buttons/Button_Back",
                                                 "Sound/Button_OFF/RadioButton_Background"};
 constexpr const char* kShopEntryPath = "Buttons/Button_OpenShop";
 
-// Sized by the count field; slots past the known paths stay empty.
-template <size_t N>
-std::vector<Transform*> buttonArray(Transform* menu, int count, const char* const (&paths)[N]) {
-  std::vector<Transform*> out(size_t(count > 0 ? count : 0), nullptr);
-  for (size_t i = 0; i < out.size() && i < N; ++i) out[i] = menu ? menu->find(paths[i]) : nullptr;
-  return out;
-}
-
-// Index of `t` in the array (identity), or -1.
-int buttonIndex(const std::vector<Transform*>& buttons, const Transform* t) {
-  for (size_t i = 0; i < buttons.size(); ++i)
-    if (buttons[i] && buttons[i] == t) return int(i);
-  return -1;
-}
-
 Transform* at(const std::vector<Transform*>& buttons, size_t i) { return i < buttons.size() ? buttons[i] : nullptr; }
 
 template <class T>
@@ -427,13 +412,6 @@ void MenuScriptCS::resumeCountdownStep() {
 
 void MenuScriptCS::playTapSound() {
   if (hSoundManagerScriptCS) hSoundManagerScriptCS->playSound(MenuSounds::ButtonTap);
-}
-
-void MenuScriptCS::setHeight(Transform* t, float height) {
-  if (!t) return;
-  Vec3 p = t->position();
-  p.y = height;
-  t->setPosition(p);
 }
 
 void MenuScriptCS::setRendererVisible(MeshRenderer* mr, bool visible) {

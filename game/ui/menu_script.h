@@ -124,7 +124,6 @@ class MenuScriptCS : public Component {
  private:
   void resumeCountdownStep();
   void playTapSound();
-  static void setHeight(Transform* t, float height);
   static void setRendererVisible(MeshRenderer* mr, bool visible);
   static bool rendererVisible(const MeshRenderer* mr);
 

@@ -35,22 +35,9 @@ constexpr PageInfo kPages[ShopScriptCS::kShopMenuCount] = {
 constexpr const char* kHomeButtonPaths[] = {"Buttons/Button_Back", "Buttons/Button_Costumes", "Buttons/Button_Powerups",
                                             "Buttons/Button_Utilities", "Buttons/Button_MoreCoins"};
 
+constexpr const char* kSubShopButtonPaths[] = {"Button_Back"};
+
 bool isSubShop(int index) { return index >= ShopScriptCS::Costumes && index <= ShopScriptCS::IAPs; }
-
-void setHeight(Transform* t, float height) {
-  if (!t) return;
-  Vec3 p = t->position();
-  p.y = height;
-  t->setPosition(p);
-}
-
-std::vector<Transform*> sized(int count) { return std::vector<Transform*>(size_t(count > 0 ? count : 0), nullptr); }
-
-int buttonIndex(const std::vector<Transform*>& buttons, const Transform* t) {
-  for (size_t i = 0; i < buttons.size(); ++i)
-    if (buttons[i] && buttons[i] == t) return int(i);
-  return -1;
-}
 
 // Switches the item script of one list entry (costumes re-apply their buttons).
 void setItemEnabled(GameObject& item, int page, bool on) {
@@ -89,18 +76,11 @@ void ShopScriptCS::start() {
   tShopMenuTransforms.assign(kShopMenuCount, nullptr);
   for (int i = 0; i < kShopMenuCount; ++i) tShopMenuTransforms[size_t(i)] = transform().find(kPages[i].page);
 
-  tShopHomeButtons = sized(iShopHomeButtonCount);
-  for (size_t i = 0; i < tShopHomeButtons.size() && i < std::size(kHomeButtonPaths); ++i)
-    tShopHomeButtons[i] = tShopMenuTransforms[ShopHome] ? tShopMenuTransforms[ShopHome]->find(kHomeButtonPaths[i]) : nullptr;
-  auto backOnly = [&](int page, int count) {
-    std::vector<Transform*> v = sized(count);
-    if (!v.empty() && tShopMenuTransforms[size_t(page)]) v[0] = tShopMenuTransforms[size_t(page)]->find("Button_Back");
-    return v;
-  };
-  tShopCostumesButtons = backOnly(Costumes, iShopCostumesButtonCount);
-  tShopPowerupsButtons = backOnly(Powerups, iShopPowerupsButtonsCount);
-  tShopUtilitiesButtons = backOnly(Utilities, iShopUtilitiesButtonCount);
-  tShopIAPButtons = backOnly(IAPs, iShopIAPButtonsCount);
+  tShopHomeButtons = buttonArray(tShopMenuTransforms[ShopHome], iShopHomeButtonCount, kHomeButtonPaths);
+  tShopCostumesButtons = buttonArray(tShopMenuTransforms[Costumes], iShopCostumesButtonCount, kSubShopButtonPaths);
+  tShopPowerupsButtons = buttonArray(tShopMenuTransforms[Powerups], iShopPowerupsButtonsCount, kSubShopButtonPaths);
+  tShopUtilitiesButtons = buttonArray(tShopMenuTransforms[Utilities], iShopUtilitiesButtonCount, kSubShopButtonPaths);
+  tShopIAPButtons = buttonArray(tShopMenuTransforms[IAPs], iShopIAPButtonsCount, kSubShopButtonPaths);
 
   iScrollState = 0;
   setShopScriptEnabled(false);

@@ -39,4 +39,23 @@ bool castTapRay(const Camera* camera, const Input& input, PhysicsWorld* physics,
   return physics->raycast(ray, std::numeric_limits<float>::infinity(), kAllLayers, hit);
 }
 
+std::vector<Transform*> buttonArray(Transform* menu, int count, std::span<const char* const> paths) {
+  std::vector<Transform*> out(size_t(count > 0 ? count : 0), nullptr);
+  for (size_t i = 0; i < out.size() && i < paths.size(); ++i) out[i] = menu ? menu->find(paths[i]) : nullptr;
+  return out;
+}
+
+int buttonIndex(const std::vector<Transform*>& buttons, const Transform* t) {
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i] && buttons[i] == t) return int(i);
+  return -1;
+}
+
+void setHeight(Transform* t, float height) {
+  if (!t) return;
+  Vec3 p = t->position();
+  p.y = height;
+  t->setPosition(p);
+}
+
 }  // namespace gm

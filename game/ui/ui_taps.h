@@ -1,7 +1,11 @@
-// The small state machines the 3D-text interface shares: a tap acted on
-// after release, the back key (Escape on our platforms, key 27 on Android)
-// and the camera ray that finds the tapped object.
+// The small pieces the 3D-text interface shares: a tap acted on after
+// release, the back key (Escape on our platforms, key 27 on Android), the
+// camera ray that finds the tapped object, the button tables a tap is matched
+// against and the height a menu is shown or hidden at.
 #pragma once
+#include <span>
+#include <vector>
+
 #include "engine/physics/physics_world.h"
 
 namespace gm {
@@ -16,6 +20,14 @@ bool advanceReleaseTap(int& state, const Input& input);
 bool advanceBackKey(int& state, const Input& input);
 // Casts the ray of `camera` through the pointer; true and `hit` filled on a hit.
 bool castTapRay(const Camera* camera, const Input& input, PhysicsWorld* physics, RaycastHit& hit);
+
+// `count` slots (the scene's count field), filled from `paths` under `menu`;
+// slots past the known paths, or under a missing menu, stay empty.
+std::vector<Transform*> buttonArray(Transform* menu, int count, std::span<const char* const> paths);
+// Index of `t` in `buttons` (by identity), or -1.
+int buttonIndex(const std::vector<Transform*>& buttons, const Transform* t);
+// Moves `t` (if any) to world height `height`, keeping x and z.
+void setHeight(Transform* t, float height);
 
 inline constexpr const char* kBackKeyName = "escape";
 
