@@ -189,24 +189,6 @@ uint32_t TextureImage::pixel(int x, int y) const {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-bool parseHexColor(std::string_view t, Color& out) {
-  if ((t.size() != 7 && t.size() != 9) || t[0] != '#') return false;
-  auto digit = [](char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
-  };
-  float v[4] = {0, 0, 0, 1};
-  for (size_t i = 1, k = 0; i < t.size(); i += 2, ++k) {
-    int hi = digit(t[i]), lo = digit(t[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    v[k] = float(hi * 16 + lo) / 255.f;
-  }
-  out = {v[0], v[1], v[2], v[3]};
-  return true;
-}
-
 bool isShadowName(std::string_view name) { return lower(name).find("shadow") != std::string::npos; }
 
 bool isKnownTextureRecipe(std::string_view name) {

@@ -46,7 +46,5 @@ TextureImage generateTexture(std::string_view name);
 // Whether a name makes one of the named recipes above (not the fallback pattern).
 bool isKnownTextureRecipe(std::string_view name);
 bool isShadowName(std::string_view name);
-// "#rrggbb" or "#rrggbbaa"; false otherwise.
-bool parseHexColor(std::string_view text, Color& out);
 
 }  // namespace gm

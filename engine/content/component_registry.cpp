@@ -54,14 +54,8 @@ void read(const nlohmann::json& v, Vec3& out, FieldContext& ctx) { floats(v, &ou
 void read(const nlohmann::json& v, Color& out, FieldContext& ctx) {
   if (v.is_string()) {
     // "#rrggbb" or "#rrggbbaa"
-    const std::string& s = v.get_ref<const std::string&>();
-    auto hex = [&](size_t i) {
-      return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.f;
-    };
-    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-              s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-    if (!ok) ctx.fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)], got " + v.dump());
-    out = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.f};
+    if (!parseHexColor(v.get_ref<const std::string&>(), out))
+      ctx.fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)], got " + v.dump());
     return;
   }
   if (v.is_array() && v.size() == 3) {

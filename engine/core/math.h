@@ -3,6 +3,7 @@
 // usual right-handed ones). Angles at the API are degrees.
 #pragma once
 #include <cmath>
+#include <string_view>
 
 namespace gm {
 
@@ -69,6 +70,10 @@ struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   constexpr bool operator==(const Color&) const = default;
 };
+
+// "#rrggbb" or "#rrggbbaa" (alpha 1 when absent); false, and `out`
+// untouched, for anything else.
+bool parseHexColor(std::string_view text, Color& out);
 
 // Unit quaternion. Euler angles follow the engine convention: applied z, then x,
 // then y (roll, pitch, yaw), each a right-handed rotation about the axis.

@@ -16,13 +16,6 @@ std::string shown(const json& v) {
   return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A size: one positive number for every axis, or a list of N positive numbers.
 template <size_t N>
 std::array<float, N> positiveParts(const RecipeFields& f, std::string_view key, const json& v, const char* expected) {
@@ -45,16 +38,7 @@ std::array<float, N> positiveParts(const RecipeFields& f, std::string_view key, 
 
 bool parseRecipeColor(const json& v, Color& out) {
   if (v.is_string()) {
-    const auto& s = v.get_ref<const std::string&>();
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-    float parts[4] = {1, 1, 1, 1};
-    for (size_t i = 1, p = 0; i < s.size(); i += 2, ++p) {
-      int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-      if (hi < 0 || lo < 0) return false;
-      parts[p] = float(hi * 16 + lo) / 255.f;
-    }
-    out = {parts[0], parts[1], parts[2], parts[3]};
-    return true;
+    return parseHexColor(v.get_ref<const std::string&>(), out);
   }
   if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
   float parts[4] = {1, 1, 1, 1};
