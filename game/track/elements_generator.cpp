@@ -227,14 +227,30 @@ void ElementsGeneratorCS::instantiateElement(int elementNumber, Vec3 v3Position,
   if (e.tPrefabHandle.empty()) return;
   if (e.iPrefabHandleIndex >= int(e.tPrefabHandle.size())) e.iPrefabHandleIndex = 0;
   Transform* t = e.tPrefabHandle[size_t(e.iPrefabHandleIndex)];
+  // The pool is used oldest first, so when its next instance is still ahead
+  // every other one is too: taking it would make an obstacle or a crystal
+  // vanish in front of the player. The spot stays empty instead.
+  if (isStillAhead(*t)) {
+    ++iPlacementsSkipped;
+    return;
+  }
   e.iPrefabHandleIndex = (e.iPrefabHandleIndex + 1) % int(e.tPrefabHandle.size());
 
+  ++iPlacementsMade;
   t->gameObject().setActive(true);
   t->setPosition(v3Position);
   t->setLocalRotation(Quat{});
   t->rotateY(CurrentAngle);
   if (elementNumber >= iObstacleCount)
     if (auto* ps = t->gameObject().getComponent<PowerupScriptCS>()) ps->initPowerupScript();
+}
+
+bool ElementsGeneratorCS::isStillAhead(const Transform& t) const {
+  if (!t.gameObject().activeSelf()) return false;
+  // A collected pickup follows the runner until it is placed again.
+  if (auto* ps = t.gameObject().getComponent<PowerupScriptCS>(); ps && ps->PUState != 0) return false;
+  // Every patch runs along +x, so world x orders the track.
+  return t.position().x > transform().position().x - kPassedMargin;
 }
 
 // --- the fill task of the next patch -------------------------------------------------

@@ -51,6 +51,13 @@ class ElementsGeneratorCS : public Component {
   int iForcePowerupGeneration = 2;
   bool bPowerupPlaced = false;
   bool bGenerateElements = false;
+  // Placements left out because the pool's next instance still stood ahead
+  // of the runner (the pools are sized so that this stays rare).
+  int iPlacementsSkipped = 0;
+  int iPlacementsMade = 0;
+  // How far behind the runner an instance must be before it may be taken:
+  // the camera trails the runner, so a just-passed one is still in sight.
+  static constexpr float kPassedMargin = 60;
 
   static void describe(FieldSet<ElementsGeneratorCS>& f) {
     f.field("obstaclePrefabs", &ElementsGeneratorCS::obstaclePrefabs);
@@ -79,6 +86,8 @@ class ElementsGeneratorCS : public Component {
   // in world z and set on the ground below.
   void placeInLane(int elementNumber, float location, bool bStartPatch, float laneOffset);
   bool isPowerupActive() const;
+  // Whether a pool instance stands on the track ahead of (or just behind) the runner.
+  bool isStillAhead(const Transform& t) const;
   // Pool instances of one template; null entries when it cannot be built.
   void buildPool(Element& e, const ObjectTemplate& t, int count, bool pickup);
 };

@@ -277,21 +277,29 @@ TEST_F(ElementsFixture, PlacedInstancesFaceAlongThePath) {
   EXPECT_TRUE(t->gameObject().activeSelf());
 }
 
-TEST_F(ElementsFixture, AOneInstancePoolMovesTheSameInstanceEveryTime) {
+TEST_F(ElementsFixture, AnInstanceAheadOfTheRunnerIsNeverTakenForAnotherSpot) {
   build({{{ElementType::MultiLaneObstacle, 0, true}}, {}, 1});
   ASSERT_EQ(gen->elements[0].tPrefabHandle.size(), 1u);
   clearTrack();
+  const int skipped = gen->iPlacementsSkipped;  // the start patch's fill already ran out
   gen->generateElements(0, 0.2f, true);
+  gen->generateElements(0, 0.6f, true);  // the only instance still waits at 600
+  ASSERT_EQ(placed(0).size(), 1u);
+  EXPECT_NEAR(placed(0)[0].x, 600.f, 1e-2f);
+  EXPECT_EQ(gen->iPlacementsSkipped, skipped + 1);
+  // Once the runner is well past it, the same instance moves on.
+  tw.player->transform().setPosition({600 + ElementsGeneratorCS::kPassedMargin + 1, 0, 0});
   gen->generateElements(0, 0.6f, true);
-  auto at = placed(0);
-  ASSERT_EQ(at.size(), 1u);
-  EXPECT_NEAR(at[0].x, 1800.f, 1e-2f);
+  ASSERT_EQ(placed(0).size(), 1u);
+  EXPECT_NEAR(placed(0)[0].x, 1800.f, 1e-2f);
+  EXPECT_EQ(gen->iPlacementsSkipped, skipped + 1);
 }
 
 TEST_F(ElementsFixture, PlacingResetsAPickupForANewPickUp) {
   build(kTypical);
   Transform* t = gen->elements[size_t(currencyIndex())].tPrefabHandle[0];
   auto* ps = t->gameObject().getComponent<PowerupScriptCS>();
+  clearTrack();
   ps->PUState = 1;
   ps->bDestroyWhenFarFlag = true;
   t->setLocalScale({0.01f, 0.01f, 0.01f});

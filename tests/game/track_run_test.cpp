@@ -3,7 +3,9 @@
 // and a pit fall ending the run.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -86,6 +88,34 @@ TEST(TrackRun, OneSeedPlaysTheSameRunAndAnotherSeedAnother) {
   EXPECT_GE(first.patches.size(), 2u);
   EXPECT_EQ(play(42), first);
   EXPECT_NE(play(43).elements, first.elements);
+}
+
+// Over a long run every kind (but the powerups, left out while one is active) of element shows up, and almost no placement has
+// to be left out because its pool's next instance still waits ahead.
+TEST(TrackRun, EveryKindShowsAndThePoolsOutlastWhatStandsAhead) {
+  Harness h;
+  h.world().random().setFixedSeed(12);
+  h.loadScene(1);
+  auto* pr = h.component<PatchesRandomizerCS>("Player");
+  std::vector<const ObjectTemplate*> noPits;
+  for (const ObjectTemplate* t : pr->patchesPrefabs)
+    if (t->name() != "Patch_Pits") noPits.push_back(t);
+  pr->patchesPrefabs = noPits;  // a Ghost runner still falls into pits
+  startGhostRun(h);
+  auto* gen = h.component<ElementsGeneratorCS>("Player");
+  std::vector<std::set<std::pair<size_t, float>>> seen(gen->elements.size());
+  for (int s = 0; s < 480; ++s) {
+    h.seconds(1);
+    for (size_t k = 0; k < gen->elements.size(); ++k)
+      for (size_t i = 0; i < gen->elements[k].tPrefabHandle.size(); ++i)
+        if (float x = gen->elements[k].tPrefabHandle[i]->position().x; x > -999) seen[k].insert({i, x});
+  }
+  ASSERT_GE(pr->iCurrentPNum, 30);
+  for (size_t k = 0; k < seen.size(); ++k)
+    if (gen->elements[k].elementType != ElementType::Powerup)  // none while the Ghost lasts
+      EXPECT_GE(seen[k].size(), 5u) << "kind " << k << " (" << gen->obstaclePrefabs.size() << " obstacle kinds first)";
+  EXPECT_LE(gen->iPlacementsSkipped * 200, gen->iPlacementsMade)
+      << gen->iPlacementsSkipped << " of " << gen->iPlacementsMade << " placements left out";
 }
 
 // The patches and the start patch's elements right after a scene load.
