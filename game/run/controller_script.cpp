@@ -190,6 +190,7 @@ void ControllerScriptCS::transformStep(float dt) {
   if (!hit) hitInfo = RaycastHit{};
   if (hit && !isFallingInPit()) {
     fContactPointY = hitInfo.point.y;
+    fLastGroundY_ = fContactPointY;
   } else {
     fContactPointY = -10000;
     if (!bInAir) {
@@ -199,6 +200,11 @@ void ControllerScriptCS::transformStep(float dt) {
       bInAir = true;
       fCurrentUpwardVelocity = 0;
       fCurrentHeight = tPlayer->position().y;
+    } else if (fCurrentUpwardVelocity <= 0 && fCurrentHeight < fLastGroundY_ + 0.6f && !isFallingInPit() &&
+               reConfirmPitFalling(p, float(s))) {
+      // A jump (or dive) coming down below the lip with no ground under it
+      // has come down in the pit.
+      if (hPitsMainControllerCS) hPitsMainControllerCS->setPitValues();
     }
   }
 
@@ -612,6 +618,9 @@ void ControllerScriptCS::SwipeMovementControl() {
 void ControllerScriptCS::getClicks() {
   const Input& in = world().input();
   if (!in.pointerWentUp() || !bMouseReleased) return;
+  // The swipe detector runs first in the frame: a flick released on the
+  // button has already been taken as a swipe.
+  if (swipeLogic && swipeLogic->pressMadeSwipe()) return;
   if (!tHUDGroup || tHUDGroup->localPosition().z != 0) return;
   if (!HUDCamera || !tPauseButton) return;
   const float side = float(in.screenWidth() / 6);

@@ -166,6 +166,7 @@ class ControllerScriptCS : public Component {
   void setAnimBool(const char* name, bool value);
 
   bool idleRunning_ = false;
+  float fLastGroundY_ = 0;  // the ground height last found under the runner
 };
 
 }  // namespace gm

@@ -13,6 +13,7 @@ void SwipeControlsCS::start() {
   sSwipeDirection = SwipeDirection::Null;
   fInitialX = fInitialY = fFinalX = fFinalY = 0;
   iTouchStateFlag = 0;
+  bPressMadeSwipe = false;
   inputX = inputY = 0;
 }
 
@@ -23,12 +24,14 @@ void SwipeControlsCS::update() {
     fInitialX = in.pointerPosition().x;
     fInitialY = in.pointerPosition().y;
     sSwipeDirection = SwipeDirection::Null;
+    bPressMadeSwipe = false;
     iTouchStateFlag = 1;
   }
   // State 1: classify the drag so far; one press yields at most one swipe.
   fFinalX = in.pointerPosition().x;
   fFinalY = in.pointerPosition().y;
   sSwipeDirection = swipeDirection();
+  if (sSwipeDirection != SwipeDirection::Null) bPressMadeSwipe = true;
   if (sSwipeDirection != SwipeDirection::Null || in.pointerWentUp()) iTouchStateFlag = 0;
 }
 

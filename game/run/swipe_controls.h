@@ -19,6 +19,8 @@ class SwipeControlsCS : public Component {
   float inputX = 0, inputY = 0;
   float slope = 0;
   float fDistance = 0;
+  // The current (or last) press made a swipe: its release is no tap.
+  bool bPressMadeSwipe = false;
 
   static void describe(FieldSet<SwipeControlsCS>& f);
 
@@ -27,6 +29,7 @@ class SwipeControlsCS : public Component {
 
   // Returns the waiting swipe once and resets it to Null.
   SwipeDirection getSwipeDirection();
+  bool pressMadeSwipe() const { return bPressMadeSwipe; }
   // Classifies the drag from (fInitialX, fInitialY) to (fFinalX, fFinalY).
   SwipeDirection swipeDirection();
 };

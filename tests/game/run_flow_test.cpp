@@ -144,6 +144,16 @@ TEST_F(RunFlow, TapOnTheHudPauseButtonPausesTheRun) {
   EXPECT_EQ(game->iPauseStatus, 2);
 }
 
+TEST_F(RunFlow, AFlickEndingOnThePauseButtonIsASwipeAndNoTap) {
+  launch();
+  h.frames(10);
+  Vec3 c = ctrl->HUDCamera->worldToScreenPoint(ctrl->tPauseButton->position());
+  h.swipe({c.x, c.y - 400}, {c.x, c.y}, 1);  // upwards: a jump
+  h.frames(3);
+  EXPECT_FALSE(game->isGamePaused());
+  EXPECT_TRUE(ctrl->isInAir());
+}
+
 TEST_F(RunFlow, ControlTypeIsStoredAndReadBack) {
   EXPECT_EQ(h.store().getInt("ControlsType", -1), 1) << "written with the default on the first frame";
   ctrl->toggleSwipeControls(false);

@@ -160,5 +160,37 @@ TEST(TrackRun, FallingIntoAPitEndsTheRunWithinASecondAndAHalf) {
   EXPECT_LE(h.world().time().timeAsDouble() - fell, 1.5);
 }
 
+// Jumps taken at a spread of points before the first pit: every one either
+// lands beyond it or, coming down inside it, is a fall that ends the run;
+// none sinks under the track and runs on.
+TEST(TrackRun, AJumpThatComesDownInAPitIsAFall) {
+  int falls = 0;
+  for (float takeoff = 700; takeoff <= 900; takeoff += 12.5f) {
+    Harness h;
+    h.loadScene(1);
+    h.component<PatchesRandomizerCS>("Player")->patchesPrefabs = {h.runtime().content().findTemplate("Patch_Pits")};
+    startGhostRun(h);
+    auto* ctrl = h.component<ControllerScriptCS>("Player");
+    auto* pits = h.component<PitsMainControllerCS>("Player");
+    auto* game = h.component<InGameScriptCS>("Player");
+    Transform& player = h.world().find("Player")->transform();
+    while (player.position().x < takeoff) h.frames(1);
+    ctrl->bJumpFlag = true;
+    double fell = -1;
+    for (int f = 0; f < 60 * 3 && !game->isEnergyZero(); ++f) {
+      h.frames(1);
+      if (fell < 0 && pits->isFallingInPit()) fell = h.world().time().timeAsDouble();
+      if (fell < 0) ASSERT_GT(player.position().y, -3.f) << "sank into the pit unnoticed, jump at x " << takeoff;
+    }
+    if (fell >= 0) {
+      ++falls;
+      EXPECT_TRUE(game->isEnergyZero()) << "jump at x " << takeoff;
+    } else {
+      EXPECT_GT(player.position().x, 940.f) << "jump at x " << takeoff;
+    }
+  }
+  EXPECT_GE(falls, 1);  // some takeoffs do come down inside the pit
+}
+
 }  // namespace
 }  // namespace gm
