@@ -29,17 +29,28 @@ void PlayerFrontColliderScriptCS::start() {
 
 Collider* PlayerFrontColliderScriptCS::collider() const { return gameObject().getComponent<Collider>(); }
 
+void PlayerFrontColliderScriptCS::fixedUpdate() {
+  if (iMuteSteps > 0) --iMuteSteps;
+}
+
 void PlayerFrontColliderScriptCS::onTriggerEnter(Collider& other) {
   if (!isObstacleContact(other, iContactLayerMask)) return;
+  if (iMuteSteps > 0) return;  // a ghost that ended inside an obstacle
   if (hPlayerSidesColliderScriptCS) hPlayerSidesColliderScriptCS->deactivateCollider();
   if (hInGameScriptCS) hInGameScriptCS->collidedWithObstacle();
 }
 
 void PlayerFrontColliderScriptCS::activateCollider() {
-  if (Collider* c = collider()) c->setEnabled(true);
+  Collider* c = collider();
+  if (!c || c->enabled()) return;
+  c->setEnabled(true);
+  // What it overlaps now is reported after the next step as new, though the
+  // runner met it while passing through.
+  iMuteSteps = 2;
 }
 void PlayerFrontColliderScriptCS::deactivateCollider() {
   if (Collider* c = collider()) c->setEnabled(false);
+  iMuteSteps = 0;
 }
 bool PlayerFrontColliderScriptCS::isColliderActive() const {
   Collider* c = collider();

@@ -33,6 +33,7 @@ class PlayerFrontColliderScriptCS : public Component {
   static void describe(FieldSet<PlayerFrontColliderScriptCS>& f);
 
   void start() override;
+  void fixedUpdate() override;
   void onTriggerEnter(Collider& other) override;
 
   void activateCollider();
@@ -41,6 +42,8 @@ class PlayerFrontColliderScriptCS : public Component {
 
  private:
   Collider* collider() const;
+  // Steps after coming back in which contacts are ignored, as on the sides.
+  int iMuteSteps = 0;
 };
 
 class PlayerSidesColliderScriptCS : public Component {

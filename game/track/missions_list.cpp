@@ -82,6 +82,11 @@ GoalList parseGoalList(std::string_view text, std::span<const std::string_view> 
       out.problems.push_back({int(i + 2), "the target count " + quoted(lines[i + 1]) + " is not a whole number"});
       return out;
     }
+    // A target already met would complete at every count, again and again.
+    if (r.count <= 0) {
+      out.problems.push_back({int(i + 2), "the target count " + quoted(lines[i + 1]) + " is not above 0"});
+      return out;
+    }
     if (!parseType(lines[i + 2], typeNames, r.type)) {
       out.problems.push_back({int(i + 3), "the type " + quoted(lines[i + 2]) + " names no type (expected one of " +
                                               typeList(typeNames) + " or its number)"});

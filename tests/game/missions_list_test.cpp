@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"CountNotANumber", "A\n1\nJump\nB\ntwo\nDuck\nC\n3\nJump", 1, 5, "not a whole number"},
         MalformedCase{"CountWithTrailingText", "A\n5 jumps\nJump", 0, 2, "not a whole number"},
         MalformedCase{"CountTooLarge", "A\n99999999999\nJump", 0, 2, "not a whole number"},
+        MalformedCase{"CountZero", "A\n1\nJump\nB\n0\nDuck", 1, 5, "\"0\" is not above 0"},
+        MalformedCase{"CountNegative", "A\n-3\nJump", 0, 2, "\"-3\" is not above 0"},
         MalformedCase{"TypeWrongCase", "A\n1\nJump\nB\n2\njump", 1, 6, "names no type"},
         MalformedCase{"TypeNumberOutOfRange", "A\n1\n7", 0, 3, "names no type"},
         MalformedCase{"TypeUnknown", "A\n1\nSprint", 0, 3, "Score, Distance"}),

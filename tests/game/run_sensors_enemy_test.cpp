@@ -118,6 +118,26 @@ TEST(RunSensors, SidesComeBackWithoutReportingWhatTheyAlreadyTouch) {
   EXPECT_EQ(r.enemy->iEnemyState, 2) << "the next obstacle is";
 }
 
+TEST(RunSensors, AGhostEndingInsideAnObstacleIsNoCrash) {
+  RunWorld r;
+  r.launch();
+  r.frames(3);
+  r.front->deactivateCollider();
+  r.sides->deactivateCollider();
+  Vec3 p = r.player->transform().position();
+  GameObject* inside = addObstacle(r.world, {p.x + 8, 0, 0}, {2, 6, 14});
+  r.frames(3);
+  r.front->activateCollider();
+  r.sides->activateCollider();
+  r.frames(5);
+  EXPECT_FALSE(r.game->isEnergyZero()) << "the obstacle the ghost was passing through";
+  r.world.destroy(inside);
+  r.frames(3);
+  addObstacle(r.world, {p.x + 8, 0, 0}, {2, 6, 14});
+  r.frames(2);
+  EXPECT_TRUE(r.game->isEnergyZero()) << "the next one in front still ends the run";
+}
+
 TEST(RunSensors, PickupsAndGroundAreNoObstacles) {
   RunWorld r;
   r.launch();
