@@ -17,10 +17,12 @@
 #include "engine/ui/text_mesh.h"
 #include "render/draw_list.h"
 #include "render/gl_api.h"
+#include "render/gl_program.h"
 #include "render/overlay.h"
 #include "render/text_layout.h"
 #include "render/texture_recipes.h"
 #include "render/upload_cache.h"
+#include "render/widget_pass.h"
 
 namespace gm {
 
@@ -31,65 +33,6 @@ namespace {
 // The sun when a scene has no Light: from above, behind and to the left.
 const Vec3 kDefaultLightDirection = Vec3{0.35f, -1.f, 0.45f}.normalized();
 constexpr const char* kMissingTexture = "checker:#ff00ff:#000000:4";
-
-// ---- programs --------------------------------------------------------------
-
-GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, ShaderStage stage) {
-  std::string text = composeShader(dialect, stage, stage == ShaderStage::Vertex ? src.vertex : src.fragment);
-  GLuint s = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-  const char* p = text.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    throw std::runtime_error(std::string("the ") + src.name + (stage == ShaderStage::Vertex ? " vertex" : " fragment") +
-                             " shader (" + std::string(shaderPrefix(dialect, stage).substr(0, 17)) +
-                             ") does not compile: " + log);
-  }
-  return s;
-}
-
-struct Program {
-  GLuint id = 0;
-  std::unordered_map<std::string, GLint> uniforms;
-
-  void build(const ShaderProgramSource& src, ShaderDialect dialect, std::initializer_list<const char*> names) {
-    GLuint vs = compileStage(src, dialect, ShaderStage::Vertex);
-    GLuint fs = 0;
-    try {
-      fs = compileStage(src, dialect, ShaderStage::Fragment);
-    } catch (...) {
-      glDeleteShader(vs);
-      throw;
-    }
-    id = glCreateProgram();
-    glAttachShader(id, vs);
-    glAttachShader(id, fs);
-    glLinkProgram(id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetProgramInfoLog(id, sizeof log, nullptr, log);
-      throw std::runtime_error(std::string("the ") + src.name + " program does not link: " + log);
-    }
-    for (const char* n : names) uniforms[n] = glGetUniformLocation(id, n);
-  }
-  GLint operator[](const char* name) const {
-    auto it = uniforms.find(name);
-    return it == uniforms.end() ? -1 : it->second;
-  }
-  void release() {
-    if (id) glDeleteProgram(id);
-    id = 0;
-  }
-};
 
 void setMat4(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.data()); }
 
@@ -227,6 +170,7 @@ struct Renderer::Impl {
   std::vector<Light*> lights;
   std::vector<float> textVertices;
   TextLayout layout;
+  std::unique_ptr<WidgetPass> widgets;  // the widget toolkit's screens, over the cameras
   std::set<std::string> warned;
   RenderStats stats;
 
@@ -483,6 +427,7 @@ struct Renderer::Impl {
       ++stats.cameras;
     }
     glDisable(GL_SCISSOR_TEST);
+    stats.drawCalls += widgets->draw(world, width, height);
     glBindVertexArray(0);
     stats.meshesResident = meshes.size();
   }
@@ -538,10 +483,20 @@ Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glBindVertexArray(0);
+  r.widgets = std::make_unique<WidgetPass>(
+      r.options.dialect,
+      WidgetPass::Resources{[&r](const std::string& name) { return r.texture(name).id; },
+                            [&r](const std::string& font) {
+                              const FontAtlas* a = r.fonts.get(font);
+                              if (!a) r.warnOnce("font", "no glyph atlas could be read from " + r.fonts.dir().string() + "; text is not drawn");
+                              return a;
+                            },
+                            [&r](const FontAtlas& a) { return r.atlasTexture(a); }});
 }
 
 Renderer::~Renderer() {
   Impl& r = *impl_;
+  r.widgets.reset();
   r.meshes.clear();
   r.texts.clear();
   for (auto& [name, t] : r.textures) glDeleteTextures(1, &t.id);
@@ -560,6 +515,7 @@ void Renderer::endFrame() {
   impl_->meshes.endFrame();
   impl_->texts.endFrame();
   impl_->materials.endFrame();
+  impl_->widgets->endFrame();
   impl_->stats.meshUploads = impl_->meshes.uploads();
   impl_->stats.meshesResident = impl_->meshes.size();
 }

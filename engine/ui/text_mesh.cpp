@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<SceneEnumName<TextAnchor>, 9> kAnchorNames{{
+constexpr std::array<SceneEnumName<TextAnchor>, 9> kAnchorNameList{{
     {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
     {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
     {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
@@ -28,6 +28,9 @@ constexpr std::array<SceneEnumName<TextAlignment>, 3> kAlignmentNames{{
 }};
 
 }  // namespace
+
+std::span<const SceneEnumName<TextAnchor>> textAnchorNames() { return kAnchorNameList; }
+std::span<const SceneEnumName<TextAlignment>> textAlignmentNames() { return kAlignmentNames; }
 
 TextMesh::TextMesh() : version_(nextChangeStamp()) {}
 
@@ -71,7 +74,7 @@ void TextMesh::describe(FieldSet<TextMesh>& f) {
     t.setCharacterSize(size);
   });
   f.custom("anchor", [](TextMesh& t, const json& v, FieldContext& ctx) {
-    t.setAnchor(readSceneEnum<TextAnchor>(v, ctx, kAnchorNames));
+    t.setAnchor(readSceneEnum<TextAnchor>(v, ctx, kAnchorNameList));
   });
   f.custom("alignment", [](TextMesh& t, const json& v, FieldContext& ctx) {
     t.setAlignment(readSceneEnum<TextAlignment>(v, ctx, kAlignmentNames));

@@ -7,11 +7,13 @@
 // "Right"), "color", "font".
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
+#include "engine/ui/scene_enum.h"
 
 namespace gm {
 
@@ -65,6 +67,10 @@ class TextMesh : public Component {
   std::string font_{kDefaultFont};
   uint64_t version_;
 };
+
+// The scene names of the anchors and alignments, for other components that use them.
+std::span<const SceneEnumName<TextAnchor>> textAnchorNames();
+std::span<const SceneEnumName<TextAlignment>> textAlignmentNames();
 
 // Every character shown by the world's text meshes (active or not, since they
 // may be shown later), as sorted Unicode code points without repeats and

@@ -1,0 +1,62 @@
+#include "engine/ui/widget_draw_list.h"
+
+#include <algorithm>
+
+#include "engine/ui/widget_input.h"
+
+namespace gm {
+
+namespace widget_order {
+
+namespace {
+void walk(const Transform& t, float alpha, std::vector<Entry>& out) {
+  const GameObject& o = t.gameObject();
+  if (!o.activeInHierarchy()) return;
+  if (auto* p = o.getComponent<UIPanel>(); p && p->enabled()) alpha *= p->alpha;
+  for (auto& c : o.components())
+    if (auto* w = dynamic_cast<UIWidget*>(c.get()); w && w->enabled()) out.push_back({w, alpha, w->depth, out.size()});
+  for (const Transform* c : t.children()) walk(*c, alpha, out);
+}
+}  // namespace
+
+void collect(const UIRoot& root, std::vector<Entry>& out) {
+  out.clear();
+  walk(root.transform(), 1.f, out);
+  std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+}
+
+}  // namespace widget_order
+
+void WidgetDrawList::build(World& world, int screenWidth, int screenHeight) {
+  items_.clear();
+  roots_.clear();
+  world.collect(roots_);
+  for (UIRoot* root : roots_) {
+    if (!root->isActiveAndEnabled()) continue;
+    WidgetScreen screen = root->layout(screenWidth, screenHeight);
+    widget_order::collect(*root, entries_);
+    for (const auto& e : entries_) {
+      WidgetDraw d;
+      d.sprite = dynamic_cast<const UISprite*>(e.widget);
+      d.label = d.sprite ? nullptr : dynamic_cast<const UILabel*>(e.widget);
+      if (!d.sprite && !d.label) continue;
+      Vec2 origin, scale;
+      UIRoot::placement(e.widget->transform(), root->transform(), origin, scale);
+      d.rect = screen.toScreen(e.widget->rectAt(origin, scale));
+      if (d.rect.width <= 0 || d.rect.height <= 0) continue;
+      d.pixelsPerUnit = screen.pixelsPerUnit * std::min(std::abs(scale.x), std::abs(scale.y));
+      d.color = e.widget->color;
+      d.color.a *= e.alpha;
+      if (d.sprite)
+        if (auto* b = e.widget->gameObject().getComponent<UIButton>(); b && b->isPressed() && b->hitWidget() == e.widget) {
+          d.color.r *= b->pressedTint.r;
+          d.color.g *= b->pressedTint.g;
+          d.color.b *= b->pressedTint.b;
+        }
+      if (d.color.a <= 0) continue;
+      items_.push_back(d);
+    }
+  }
+}
+
+}  // namespace gm

@@ -1,0 +1,46 @@
+// What the widget pass draws this frame, worked out without touching GL:
+// every widget of every active root, in draw order, with its rectangle in
+// screen pixels and its final colour. Storage is reused from frame to frame.
+#pragma once
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/widget.h"
+#include "engine/ui/widget_root.h"
+
+namespace gm {
+
+namespace widget_order {
+struct Entry {
+  UIWidget* widget;
+  float alpha;
+  int depth;
+  size_t order;
+};
+// Active, enabled widgets under the root with their panel alpha, sorted by
+// depth then scene order: the draw order, and so the order clicks are
+// tested in (the last is topmost).
+void collect(const UIRoot& root, std::vector<Entry>& out);
+}  // namespace widget_order
+
+struct WidgetDraw {
+  const UISprite* sprite = nullptr;  // exactly one of sprite and label
+  const UILabel* label = nullptr;
+  WidgetRect rect;           // screen pixels, origin bottom-left
+  float pixelsPerUnit = 1;   // screen pixels per virtual pixel, with the object's scale
+  Color color;               // with panel alpha and button tint applied
+};
+
+class WidgetDrawList {
+ public:
+  // Lays out every root for this screen size and collects what is visible.
+  void build(World& world, int screenWidth, int screenHeight);
+  const std::vector<WidgetDraw>& items() const { return items_; }
+
+ private:
+  std::vector<UIRoot*> roots_;
+  std::vector<WidgetDraw> items_;
+  std::vector<widget_order::Entry> entries_;
+};
+
+}  // namespace gm

@@ -1,0 +1,62 @@
+#include "render/gl_program.h"
+
+#include <stdexcept>
+
+namespace gm {
+
+using namespace gl;
+
+namespace {
+
+GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, ShaderStage stage) {
+  std::string text = composeShader(dialect, stage, stage == ShaderStage::Vertex ? src.vertex : src.fragment);
+  GLuint s = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* p = text.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string("the ") + src.name + (stage == ShaderStage::Vertex ? " vertex" : " fragment") +
+                             " shader (" + std::string(shaderPrefix(dialect, stage).substr(0, 17)) +
+                             ") does not compile: " + log);
+  }
+  return s;
+}
+
+}  // namespace
+
+void Program::build(const ShaderProgramSource& src, ShaderDialect dialect, std::initializer_list<const char*> names) {
+  GLuint vs = compileStage(src, dialect, ShaderStage::Vertex);
+  GLuint fs = 0;
+  try {
+    fs = compileStage(src, dialect, ShaderStage::Fragment);
+  } catch (...) {
+    glDeleteShader(vs);
+    throw;
+  }
+  id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("the ") + src.name + " program does not link: " + log);
+  }
+  for (const char* n : names) uniforms[n] = glGetUniformLocation(id, n);
+}
+
+void Program::release() {
+  if (id) glDeleteProgram(id);
+  id = 0;
+}
+
+}  // namespace gm

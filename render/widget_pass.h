@@ -1,0 +1,62 @@
+// Draws the widget toolkit's screens (engine/ui/widget.h) over the 3D scene:
+// sprites as rounded, bordered, optionally textured boxes cut by their fill
+// amount, and labels with the glyph atlases of the text program. The widget
+// layout comes from WidgetDrawList, so what is drawn is what clicks hit.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/ui/widget_draw_list.h"
+#include "render/font_atlas.h"
+#include "render/gl_program.h"
+#include "render/text_layout.h"
+#include "render/upload_cache.h"
+
+namespace gm {
+
+// The sprite program: one box per draw, in the same GLSL subset as the
+// renderer's other programs.
+extern const ShaderProgramSource kWidgetSpriteProgram;
+
+class WidgetPass {
+ public:
+  // What the pass borrows from the renderer: textures by recipe name, fonts,
+  // and the GL texture of an atlas.
+  struct Resources {
+    std::function<GLuint(const std::string& recipe)> texture;
+    std::function<const FontAtlas*(const std::string& font)> font;
+    std::function<GLuint(const FontAtlas&)> atlasTexture;
+  };
+
+  WidgetPass(ShaderDialect dialect, Resources resources);
+  ~WidgetPass();
+  WidgetPass(const WidgetPass&) = delete;
+  WidgetPass& operator=(const WidgetPass&) = delete;
+
+  // Into the current framebuffer; returns the number of draw calls.
+  int draw(World& world, int width, int height);
+  void endFrame() { labels_.endFrame(); }
+
+ private:
+  struct GpuLabel {
+    GLuint vao = 0, vbo = 0;
+    GLsizei vertexCount = 0;
+    GLuint atlas = 0;
+    float width = 0, height = 0;  // the laid-out block at unit line height
+  };
+  const GpuLabel* label(const UILabel& l, const WidgetDraw& d);
+  void drawSprite(const WidgetDraw& d, int width, int height);
+  void drawLabel(const WidgetDraw& d, int width, int height);
+
+  Resources resources_;
+  Program sprite_, text_;
+  GLuint quadVao_ = 0, quadVbo_ = 0;
+  WidgetDrawList list_;
+  VersionedCache<GpuLabel> labels_;
+  TextLayout layout_;
+  std::string wrapped_;
+  std::vector<float> vertices_;
+};
+
+}  // namespace gm
