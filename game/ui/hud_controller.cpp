@@ -36,6 +36,8 @@ void setDepth(Transform* t, float z) {
 
 void HUDControllerCS::describe(FieldSet<HUDControllerCS>& f) {
   f.field("fDistanceNotification", &HUDControllerCS::fDistanceNotification);
+  f.field("fMissionNoticeShownHeight", &HUDControllerCS::fMissionNoticeShownHeight);
+  f.field("fMissionNoticeHiddenHeight", &HUDControllerCS::fMissionNoticeHiddenHeight);
 }
 
 void HUDControllerCS::start() {
@@ -161,15 +163,15 @@ Task HUDControllerCS::displayMissionDescriptionDropDown(std::string description)
       missionDropDownState = -1;
       co_return;
     }
-    Vec3 p = tMissionDropDown->position();
+    Vec3 p = tMissionDropDown->localPosition();
     if (missionDropDownState == 0) {
-      p.y = Lerp(p.y, -1.f, step * 2.5f);
-      if (p.y <= -0.9f) missionDropDownState = 1;
+      p.y = Lerp(p.y, fMissionNoticeShownHeight, step * 2.5f);
+      if (p.y <= fMissionNoticeShownHeight + 0.1f) missionDropDownState = 1;
     } else {
-      p.y = Lerp(p.y, 23.f, step * 4.5f);
-      if (p.y >= 22.f) missionDropDownState = 2;
+      p.y = Lerp(p.y, fMissionNoticeHiddenHeight, step * 4.5f);
+      if (p.y >= fMissionNoticeHiddenHeight - 1) missionDropDownState = 2;
     }
-    tMissionDropDown->setPosition(p);
+    tMissionDropDown->setLocalPosition(p);
     co_await nextFixedStep();
   }
 }

@@ -43,6 +43,10 @@ class HUDControllerCS : public Component {
   Transform* tMissionDropDown = nullptr;
   TextMesh* missionDescription = nullptr;
   int missionDropDownState = -1;  // -1 idle, 0 dropping, 1 rising, 2 done
+  // The notice's local heights in the HUD group: shown, and at rest out of
+  // sight. Local, so hiding and showing the group leaves the notice be.
+  float fMissionNoticeShownHeight = -1;
+  float fMissionNoticeHiddenHeight = 23;
 
   void start() override;
   void fixedUpdate() override;

@@ -3,12 +3,17 @@
 // distance, currency and score they report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "game/track/global_achievement_controller.h"
 #include "game/track/missions_controller.h"
 #include "game/track/powerups_main_controller.h"
 #include "game/ui/hud_controller.h"
+#include "engine/ui/mesh_renderer.h"
 #include "tests/game/ui_test_support.h"
 
 namespace gm {
@@ -147,23 +152,92 @@ TEST_F(HudRun, ADistanceNoticeGrowsHidesAndBlocksTheNextUntilHidden) {
   EXPECT_EQ(distanceText(), "1000");
 }
 
+// The screen rectangle a renderer's mesh covers, seen through the HUD camera.
+struct ScreenRect {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  bool overlaps(const ScreenRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+ScreenRect screenRectOf(Harness& h, const char* path) {
+  ScreenRect r;
+  Camera* cam = h.world().findComponent<Camera>(uitest::kHudCamera);
+  auto* mr = h.world().findComponent<MeshRenderer>(path);
+  EXPECT_TRUE(cam && mr && mr->mesh) << path;
+  if (!cam || !mr || !mr->mesh) return r;
+  for (Vec3 v : mr->mesh->positions) {
+    Vec3 s = cam->worldToScreenPoint(mr->transform().transformPoint(v));
+    r.x0 = std::min(r.x0, s.x), r.x1 = std::max(r.x1, s.x);
+    r.y0 = std::min(r.y0, s.y), r.y1 = std::max(r.y1, s.y);
+  }
+  return r;
+}
+
+constexpr const char* kNotifier = "HUDMainGroup/HUDGroup/MissionNotifier";
+constexpr const char* kNoticePanel = "HUDMainGroup/HUDGroup/MissionNotifier/Panel";
+
+// Runs the notice to its end; returns the lowest local height it reached.
+float playNotice(StandInRun& r, const std::function<void(int frame)>& during = {}) {
+  Transform& notifier = r.h.world().find(kNotifier)->transform();
+  float lowest = notifier.localPosition().y;
+  int frames = 0;
+  while (r.hud->missionDropDownState != -1 && frames++ < 600) {
+    lowest = std::min(lowest, notifier.localPosition().y);
+    if (during) during(frames);
+    r.h.frames(1);
+  }
+  return lowest;
+}
+
 TEST_F(HudRun, ACompletedMissionDropsTheNoticeAndLiftsItAgain) {
-  Transform& notifier = h.world().find("HUDMainGroup/HUDGroup/MissionNotifier")->transform();
-  ASSERT_GE(notifier.position().y, 22.f);
+  Transform& notifier = h.world().find(kNotifier)->transform();
+  const float hidden = hud->fMissionNoticeHiddenHeight;
+  ASSERT_GE(notifier.localPosition().y, hidden - 1);
   missions->incrementMissionCount(MT::StartGame);  // the list opens with "Start your first run"
   EXPECT_EQ(hud->missionDropDownState, 0);
   EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/MissionNotifier/Text_MissionDescription"),
             "DONE!\nStart your first run");
-  float lowest = notifier.position().y;
-  int frames = 0;
-  while (hud->missionDropDownState != -1 && frames++ < 600) {
-    lowest = std::min(lowest, notifier.position().y);
-    h.frames(1);
-  }
-  EXPECT_LE(lowest, -0.9f);
-  EXPECT_GE(notifier.position().y, 22.f);
-  EXPECT_LE(notifier.position().y, 23.f);
+  EXPECT_LE(playNotice(*this), hud->fMissionNoticeShownHeight + 0.1f);
+  EXPECT_GE(notifier.localPosition().y, hidden - 1);
+  EXPECT_LE(notifier.localPosition().y, hidden);
   EXPECT_FLOAT_EQ(notifier.position().x, -10000.f);  // only the height moves
+}
+
+TEST(HudMissionNotice, IsOutOfSightAtRestAndCoversNeitherScoreNorPause) {
+  for (auto [w, hgt] : {std::pair{540, 960}, std::pair{1080, 2400}, std::pair{768, 1024}}) {
+    Harness h;
+    h.world().input().setScreen(w, hgt);
+    h.loadScene(1);
+    h.frames(2);
+    h.component<InGameScriptCS>("Player")->launchGame();
+    h.frames(2);
+    ASSERT_TRUE(uitest::shown(h, "HUDMainGroup/HUDGroup"));
+    auto* hud = h.component<HUDControllerCS>("HUDMainGroup");
+    h.component<MissionsControllerCS>("Player")->stopAllTasks();  // the first run's mission notice
+    Transform& notifier = h.world().find(kNotifier)->transform();
+    const Vec3 rest = notifier.localPosition();
+    notifier.setLocalPosition({rest.x, hud->fMissionNoticeHiddenHeight - 1, rest.z});  // the lowest rest
+    EXPECT_GT(screenRectOf(h, kNoticePanel).y0, float(hgt)) << w << "x" << hgt << ": seen at rest";
+    notifier.setLocalPosition({rest.x, hud->fMissionNoticeShownHeight, rest.z});
+    const ScreenRect notice = screenRectOf(h, kNoticePanel);
+    EXPECT_GE(notice.x0, 0.f) << w << "x" << hgt;
+    EXPECT_LE(notice.x1, float(w)) << w << "x" << hgt;
+    for (const char* covered : {kScoreBox, kCurrencyBox, "HUDMainGroup/HUDGroup/HUDPause"})
+      EXPECT_FALSE(notice.overlaps(screenRectOf(h, covered))) << covered << " at " << w << "x" << hgt;
+  }
+}
+
+TEST_F(HudRun, HidingTheHudDuringANoticeDoesNotReplayIt) {
+  Transform& group = h.world().find("HUDMainGroup/HUDGroup")->transform();
+  Transform& notifier = h.world().find(kNotifier)->transform();
+  missions->incrementMissionCount(MT::StartGame);
+  playNotice(*this, [&](int frame) {
+    if (frame == 20) group.setLocalPosition({0, 1000, 0});  // paused: the HUD goes away
+    if (frame == 80) group.setLocalPosition({0, 0, 0});     // and comes back
+    const float y = notifier.localPosition().y;
+    EXPECT_GE(y, hud->fMissionNoticeShownHeight - 0.5f) << "frame " << frame;
+    EXPECT_LE(y, hud->fMissionNoticeHiddenHeight + 0.5f) << "frame " << frame;
+  });
+  EXPECT_EQ(hud->missionDropDownState, -1);
+  EXPECT_GE(notifier.localPosition().y, hud->fMissionNoticeHiddenHeight - 1);
 }
 
 }  // namespace
