@@ -138,6 +138,7 @@ struct MissingCase {
   const char* method;
   BridgeFailure failure;
   const char* message;
+  const char* name;  // of the case, for the test list
 };
 
 class BridgeMissingNames : public BridgeFixture, public ::testing::WithParamInterface<MissingCase> {};
@@ -160,17 +161,19 @@ TEST_P(BridgeMissingNames, NameTheMissingPartExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Bridge, BridgeMissingNames,
     ::testing::Values(
-        MissingCase{"com.x.Y", "ctx", "foo", BridgeFailure::MissingClass, "no host class com.x.Y"},
+        MissingCase{"com.x.Y", "ctx", "foo", BridgeFailure::MissingClass, "no host class com.x.Y", "Class"},
         MissingCase{"com.x.Bare", "ctx", "foo", BridgeFailure::MissingField,
-                    "class com.x.Bare has no static field ctx"},
+                    "class com.x.Bare has no static field ctx", "Field"},
         MissingCase{kActivity, "instance", "isLogin", BridgeFailure::MissingField,
-                    "class com.games.apps.main.MainPanelActivity has no static field instance"},
-        MissingCase{"com.x.Empty", "ctx", "foo", BridgeFailure::NullField, "com.x.Empty.ctx holds no host object"},
+                    "class com.games.apps.main.MainPanelActivity has no static field instance", "FieldOfAKnownClass"},
+        MissingCase{"com.x.Empty", "ctx", "foo", BridgeFailure::NullField, "com.x.Empty.ctx holds no host object",
+                    "ObjectInTheField"},
         MissingCase{kActivity, "ctx", "foo", BridgeFailure::MissingMethod,
-                    "com.games.apps.main.MainPanelActivity.ctx has no method foo(int)"},
+                    "com.games.apps.main.MainPanelActivity.ctx has no method foo(int)", "Method"},
         // Method names are exact, case included, as in Java.
         MissingCase{kActivity, "ctx", "islogin", BridgeFailure::MissingMethod,
-                    "com.games.apps.main.MainPanelActivity.ctx has no method islogin(int)"}));
+                    "com.games.apps.main.MainPanelActivity.ctx has no method islogin(int)", "MethodInOtherCase"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgumentCase {
   const char* name;

@@ -44,6 +44,7 @@ TEST(TrackSpline, InterpPassesThroughControlPointsOfACurve) {
 }
 
 struct HeadingCase {
+  const char* name;
   Vec3 direction;
   float positive;  // PosAngleofVector
   float stored;    // as CurrentAngle / WaypointAngle hold it
@@ -58,11 +59,13 @@ TEST_P(TrackHeading, UsesTheGamesDegreesPerRadian) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, TrackHeading,
-                         ::testing::Values(HeadingCase{{0, 0, 1}, 90.0066f, 90.0066f},
-                                           HeadingCase{{-1, 0, 0}, 180.0133f, -179.9867f},
-                                           HeadingCase{{0, 0, -1}, 269.9934f, -90.0066f},
-                                           HeadingCase{{1, 0, 0}, 0.f, 0.f}, HeadingCase{{0, 0, 0}, 0.f, 0.f},
-                                           HeadingCase{{0, 7, 0}, 0.f, 0.f}));
+                         ::testing::Values(HeadingCase{"PlusZ", {0, 0, 1}, 90.0066f, 90.0066f},
+                                           HeadingCase{"MinusX", {-1, 0, 0}, 180.0133f, -179.9867f},
+                                           HeadingCase{"MinusZ", {0, 0, -1}, 269.9934f, -90.0066f},
+                                           HeadingCase{"PlusX", {1, 0, 0}, 0.f, 0.f},
+                                           HeadingCase{"Zero", {0, 0, 0}, 0.f, 0.f},
+                                           HeadingCase{"StraightUp", {0, 7, 0}, 0.f, 0.f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrackSpline, RotateY0VectorTurnsTheFlatPart) {
   Vec3 r = pathspline::RotateY0Vector({1, 5, 0}, 90);

@@ -88,7 +88,11 @@ TEST_P(PickUpDistance, ComparesTheSquaredDistanceWithTheCatchValue) {
 
 INSTANTIATE_TEST_SUITE_P(Distances, PickUpDistance,
                          ::testing::Values(CatchCase{14, false, true}, CatchCase{15, false, false},
-                                           CatchCase{49, true, true}, CatchCase{51, true, false}));
+                                           CatchCase{49, true, true}, CatchCase{51, true, false}),
+                         [](const auto& info) {
+                           return "At" + std::to_string(int(info.param.distance)) +
+                                  (info.param.magnetism ? "UnderMagnetism" : "");
+                         });
 
 TEST_F(Powerups, APowerupItemKeepsTheNormalCatchUnderMagnetism) {
   pu->collectedPowerup(PowerUps::Magnetism);
