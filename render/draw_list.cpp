@@ -1,6 +1,7 @@
 #include "render/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gm {
 
@@ -14,15 +15,66 @@ bool textShown(const TextMesh& t) {
 
 float depthAlong(const Mat4& view, Vec3 p) { return view.transformPoint(p).z; }
 
+// A local sphere carried into the world: the centre transformed, the radius
+// grown by the longest axis of the matrix, which bounds any scale and shear.
+Sphere worldSphere(const Mat4& model, const Sphere& local) {
+  float longest = 0;
+  for (int col = 0; col < 3; ++col) {
+    const float x = model.at(0, col), y = model.at(1, col), z = model.at(2, col);
+    longest = std::max(longest, x * x + y * y + z * z);
+  }
+  return {model.transformPoint(local.center), local.radius * std::sqrt(longest)};
+}
+
+// The six planes of clip space (-w <= x, y, z <= w) in world terms, pointing inwards.
+struct ViewVolume {
+  float planes[6][4];
+
+  explicit ViewVolume(const Mat4& viewProjection) {
+    auto row = [&](int r, int c) { return viewProjection.at(r, c); };
+    for (int axis = 0; axis < 3; ++axis)
+      for (int side = 0; side < 2; ++side) {
+        const float sign = side == 0 ? 1.f : -1.f;
+        float* p = planes[axis * 2 + side];
+        for (int c = 0; c < 4; ++c) p[c] = row(3, c) + sign * row(axis, c);
+      }
+  }
+  bool touches(const Sphere& s) const {
+    for (const auto& p : planes) {
+      const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      if (p[0] * s.center.x + p[1] * s.center.y + p[2] * s.center.z + p[3] < -s.radius * length) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
-void DrawList::build(const World& world, const BlendTest& blended) {
-  renderers_.clear();
-  textMeshes_.clear();
+const Sphere& DrawList::localBounds(const MeshPtr& mesh) {
+  auto it = bounds_.find(mesh.get());
+  if (it != bounds_.end() && it->second.mesh.lock() == mesh) return it->second.local;
+  // A freed mesh's address can come back as another mesh: drop the stale ones now and then.
+  if (bounds_.size() > 256)
+    for (auto e = bounds_.begin(); e != bounds_.end();) e = e->second.mesh.expired() ? bounds_.erase(e) : std::next(e);
+  Sphere s;
+  if (!mesh->positions.empty()) {
+    Vec3 lo = mesh->positions[0], hi = lo;
+    for (Vec3 p : mesh->positions) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    s.center = (lo + hi) * 0.5f;
+    s.radius = (hi - lo).magnitude() * 0.5f;
+  }
+  return (bounds_[mesh.get()] = CachedBounds{mesh, s}).local;
+}
+
+void DrawList::build(const World& world, const BlendTest& blended, const TextBounds& textBounds) {
   meshes_.clear();
   texts_.clear();
-  world.collect(renderers_);
-  world.collect(textMeshes_);
+  world.collectIfChanged(renderers_, renderersSeen_);
+  world.collectIfChanged(textMeshes_, textsSeen_);
+  world.collectIfChanged(cameras_, camerasSeen_);
 
   for (const MeshRenderer* r : renderers_) {
     if (!r->isActiveAndEnabled() || !r->mesh || r->mesh->indices.empty()) continue;
@@ -35,6 +87,7 @@ void DrawList::build(const World& world, const BlendTest& blended) {
     Vec3 scale = t.lossyScale();
     v.model = modelMatrix(v.position, rotation, scale);
     v.normal = normalMatrix(rotation, scale);
+    v.bounds = worldSphere(v.model, localBounds(r->mesh));
     v.mirrored = v.model.det3() < 0;
     v.layer = r->gameObject().layer();
     v.blended = v.material && blended(*v.material, r->mesh);
@@ -46,29 +99,39 @@ void DrawList::build(const World& world, const BlendTest& blended) {
     v.text = t;
     v.position = t->transform().position();
     v.model = modelMatrix(t->transform());
+    if (textBounds)
+      if (std::optional<Sphere> local = textBounds(*t)) v.bounds = worldSphere(v.model, *local);
     v.layer = t->gameObject().layer();
     texts_.push_back(v);
   }
 
-  Camera::allCameras(world, cameras_);
-  passCount_ = cameras_.size();
+  // Cameras on, in depth order (stable: scene order among equals).
+  shownCameras_.clear();
+  for (Camera* c : cameras_)
+    if (c->isActiveAndEnabled()) shownCameras_.push_back(c);
+  std::stable_sort(shownCameras_.begin(), shownCameras_.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  passCount_ = shownCameras_.size();
   if (passes_.size() < passCount_) passes_.resize(passCount_);
   for (size_t c = 0; c < passCount_; ++c) {
     CameraPass& pass = passes_[c];
-    const Camera& cam = *cameras_[c];
+    const Camera& cam = *shownCameras_[c];
     pass.camera = &cam;
     pass.matrices = cameraMatrices(cam);
     pass.opaque.clear();
     pass.blended.clear();
+    const ViewVolume volume(pass.matrices.viewProjection);
     for (uint32_t i = 0; i < meshes_.size(); ++i) {
       const VisibleMesh& m = meshes_[i];
-      if (!cam.draws(m.layer)) continue;
+      if (!cam.draws(m.layer) || !volume.touches(m.bounds)) continue;
       if (m.blended) pass.blended.push_back({PassItem::Mesh, i, depthAlong(pass.matrices.view, m.position)});
       else pass.opaque.push_back(i);
     }
-    for (uint32_t i = 0; i < texts_.size(); ++i)
-      if (cam.draws(texts_[i].layer))
-        pass.blended.push_back({PassItem::Text, i, depthAlong(pass.matrices.view, texts_[i].position)});
+    for (uint32_t i = 0; i < texts_.size(); ++i) {
+      const VisibleText& t = texts_[i];
+      if (!cam.draws(t.layer) || (t.bounds && !volume.touches(*t.bounds))) continue;
+      pass.blended.push_back({PassItem::Text, i, depthAlong(pass.matrices.view, t.position)});
+    }
     // Farthest first; ties keep meshes before texts and scene order, so a
     // label on a button at the same spot lands on top, every frame the same.
     std::sort(pass.blended.begin(), pass.blended.end(), [](const PassItem& a, const PassItem& b) {

@@ -5,10 +5,16 @@
 // Drawn: a MeshRenderer that is active and enabled and has a mesh; a TextMesh
 // that is active and enabled with some text, and whose object's MeshRenderer
 // (its "renderer", when it has one) is enabled. A camera shows an object when
-// its culling mask has the object's layer. Storage is reused from frame to frame.
+// its culling mask has the object's layer and its bounding sphere touches the
+// camera's view volume (what lies wholly outside it would draw no pixel).
+// Storage is reused from frame to frame, and the lists of renderers, texts and
+// cameras are collected again only when the world's components change.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -19,12 +25,19 @@
 
 namespace gm {
 
+// A bounding sphere.
+struct Sphere {
+  Vec3 center;
+  float radius = 0;
+};
+
 struct VisibleMesh {
   const MeshRenderer* renderer = nullptr;
   Material* material = nullptr;
   Mat4 model;
   Mat3 normal{};
   Vec3 position;
+  Sphere bounds;  // in the world
   int layer = 0;
   bool mirrored = false;  // negative scale: the winding flips
   bool blended = false;
@@ -34,6 +47,7 @@ struct VisibleText {
   const TextMesh* text = nullptr;
   Mat4 model;
   Vec3 position;
+  std::optional<Sphere> bounds;  // in the world; none: never culled
   int layer = 0;
 };
 
@@ -55,8 +69,11 @@ class DrawList {
   // Whether a mesh drawn with a material needs blending (alpha below 1 in the
   // material or the mesh's colours, a transparent texture, a shadow).
   using BlendTest = std::function<bool(const Material&, const MeshPtr&)>;
+  // Where a text's glyphs lie in its own frame; none when that is not known
+  // (the text is then always drawn).
+  using TextBounds = std::function<std::optional<Sphere>(const TextMesh&)>;
 
-  void build(const World& world, const BlendTest& blended);
+  void build(const World& world, const BlendTest& blended, const TextBounds& textBounds = {});
 
   const std::vector<VisibleMesh>& meshes() const { return meshes_; }
   const std::vector<VisibleText>& texts() const { return texts_; }
@@ -65,9 +82,18 @@ class DrawList {
   size_t passCount() const { return passCount_; }
 
  private:
+  struct CachedBounds {
+    std::weak_ptr<const Mesh> mesh;
+    Sphere local;
+  };
+  const Sphere& localBounds(const MeshPtr& mesh);
+
   std::vector<MeshRenderer*> renderers_;
   std::vector<TextMesh*> textMeshes_;
   std::vector<Camera*> cameras_;
+  uint64_t renderersSeen_ = 0, textsSeen_ = 0, camerasSeen_ = 0;
+  std::vector<Camera*> shownCameras_;
+  std::unordered_map<const Mesh*, CachedBounds> bounds_;
   std::vector<VisibleMesh> meshes_;
   std::vector<VisibleText> texts_;
   std::vector<CameraPass> passes_;

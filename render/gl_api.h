@@ -47,6 +47,8 @@ namespace gm::gl {
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                    \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                            \
   X(PFNGLDRAWELEMENTSPROC, glDrawElements)                                          \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)                        \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)                            \
   X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                              \
   X(PFNGLGENTEXTURESPROC, glGenTextures)                                            \
   X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                      \

@@ -71,6 +71,12 @@ GpuMesh uploadMesh(const Mesh& mesh) {
   attrib(kAttribNormal, 3, 3);
   attrib(kAttribUv, 2, 6);
   attrib(kAttribColor, 4, 8);
+  // The instance slots advance once per instance; drawBatch points them into
+  // the frame's instance buffer before each draw.
+  for (int slot = kAttribInstanceModel; slot < kAttribInstanceNormal + 3; ++slot) {
+    glEnableVertexAttribArray(GLuint(slot));
+    glVertexAttribDivisor(GLuint(slot), 1);
+  }
   // Indices that point past the vertices would read garbage on the GPU.
   std::vector<uint32_t> indices;
   indices.reserve(mesh.indices.size());
@@ -115,6 +121,7 @@ struct GpuText {
   GLuint vao = 0, vbo = 0;
   GLsizei vertexCount = 0;
   GLuint atlas = 0;
+  Sphere bounds;  // of the glyph quads, in the text's own frame
 };
 
 void releaseText(GpuText& t) {
@@ -151,7 +158,7 @@ struct Renderer::Impl {
   Program mesh, text, overlay;
   // Set for every draw, so looked up once.
   struct {
-    GLint model, normalMatrix, color, lit;
+    GLint color, lit;
   } meshPerDraw{};
   struct {
     GLint model, color;
@@ -160,6 +167,22 @@ struct Renderer::Impl {
     GLint rect, color;
   } overlayPerDraw{};
   GLuint overlayVao = 0, overlayVbo = 0;
+  // Model and normal matrices of every mesh instance a pass draws, uploaded
+  // once per pass; a batch is a run of instances of one mesh and material.
+  struct Batch {
+    const VisibleMesh* first;
+    uint32_t instance;  // of the first, in instanceData
+    uint32_t count;
+  };
+  GLuint instanceVbo = 0;
+  std::vector<float> instanceData;
+  std::vector<Batch> opaqueBatches;
+  // Per blended item: the batch it starts, or one of these.
+  static constexpr uint32_t kTextItem = ~0u, kJoinedItem = ~0u - 1;
+  std::vector<uint32_t> blendedBatch;
+  std::vector<Batch> blendedBatches;
+  std::unordered_map<uint64_t, uint32_t> batchOf;  // grouping key -> index into opaqueBatches
+  std::vector<uint32_t> grouped;
   MeshUploadCache<GpuMesh> meshes{uploadMesh, releaseMesh};
   VersionedCache<GpuText> texts{releaseText};
   VersionedCache<MaterialState> materials;
@@ -240,13 +263,18 @@ struct Renderer::Impl {
                "text \"" + t.text() + "\" of " + t.gameObject().path() + " has characters the " + atlas->name +
                    " atlas lacks (drawn as a fallback); add them to content so the build bakes them");
     textVertices.clear();
+    Vec3 lo{0, 0, 0}, hi{0, 0, 0};
     for (const TextQuad& q : layout.quads) {
+      if (&q == &layout.quads.front()) lo = hi = {q.x0, q.y0, 0};
+      lo = {std::min({lo.x, q.x0, q.x1}), std::min({lo.y, q.y0, q.y1}), 0};
+      hi = {std::max({hi.x, q.x0, q.x1}), std::max({hi.y, q.y0, q.y1}), 0};
       // Two triangles, clockwise as seen by a camera looking along +z.
       const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
                                    {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
       for (const auto& c : corners) textVertices.insert(textVertices.end(), {c[0], c[1], 0.f, c[2], c[3]});
     }
     GpuText g;
+    g.bounds = {(lo + hi) * 0.5f, (hi - lo).magnitude() * 0.5f};
     g.atlas = atlasTexture(*atlas);
     g.vertexCount = GLsizei(textVertices.size() / 5);
     if (g.vertexCount > 0) {
@@ -325,12 +353,84 @@ struct Renderer::Impl {
     glUniform1i(text["uAtlas"], 0);
   }
 
-  void drawMesh(const VisibleMesh& v, bool lit) {
+  // Meshes drawn together share the mesh, the material and the winding.
+  static bool sameBatch(const VisibleMesh& a, const VisibleMesh& b) {
+    return a.renderer->mesh == b.renderer->mesh && a.material == b.material && a.mirrored == b.mirrored;
+  }
+
+  void addInstance(const VisibleMesh& v) {
+    instanceData.insert(instanceData.end(), v.model.m.begin(), v.model.m.end());
+    instanceData.insert(instanceData.end(), v.normal.begin(), v.normal.end());
+  }
+
+  // Opaque meshes in batches, each batch in scene order and the batches in
+  // the order of their first mesh; the blended list in its own order, with
+  // neighbours that share a batch drawn together (instances draw in order,
+  // so back-to-front still holds).
+  void gatherBatches(const CameraPass& pass) {
+    const auto& meshes = drawList.meshes();
+    instanceData.clear();
+    opaqueBatches.clear();
+    batchOf.clear();
+    grouped.clear();
+    for (uint32_t i : pass.opaque) {
+      const VisibleMesh& v = meshes[i];
+      const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(v.renderer->mesh.get())) * 0x9E3779B97F4A7C15ull ^
+                           uint64_t(reinterpret_cast<uintptr_t>(v.material)) ^ (v.mirrored ? 1 : 0);
+      auto [it, fresh] = batchOf.try_emplace(key, uint32_t(opaqueBatches.size()));
+      if (!fresh && !sameBatch(*opaqueBatches[it->second].first, v)) {
+        // Two keys met by chance: this one draws on its own.
+        it = batchOf.end();
+      }
+      if (fresh || it == batchOf.end()) opaqueBatches.push_back({&v, 0, 0});
+      grouped.push_back(it == batchOf.end() ? uint32_t(opaqueBatches.size() - 1) : it->second);
+      ++opaqueBatches[grouped.back()].count;
+    }
+    // Instance slots per batch, then the instances in place.
+    uint32_t next = 0;
+    for (Batch& b : opaqueBatches) {
+      b.instance = next;
+      next += b.count;
+      b.count = 0;
+    }
+    instanceData.resize(size_t(next) * kInstanceFloats);
+    for (size_t k = 0; k < pass.opaque.size(); ++k) {
+      Batch& b = opaqueBatches[grouped[k]];
+      const VisibleMesh& v = meshes[pass.opaque[k]];
+      float* out = instanceData.data() + size_t(b.instance + b.count++) * kInstanceFloats;
+      std::copy(v.model.m.begin(), v.model.m.end(), out);
+      std::copy(v.normal.begin(), v.normal.end(), out + 16);
+    }
+    blendedBatches.clear();
+    blendedBatch.clear();
+    bool open = false;  // whether the last item was a mesh batch that the next may join
+    for (const PassItem& item : pass.blended) {
+      if (item.kind != PassItem::Mesh) {
+        blendedBatch.push_back(kTextItem);
+        open = false;
+        continue;
+      }
+      const VisibleMesh& v = meshes[item.index];
+      if (open && sameBatch(*blendedBatches.back().first, v)) {
+        ++blendedBatches.back().count;
+        blendedBatch.push_back(kJoinedItem);
+      } else {
+        blendedBatches.push_back({&v, next, 1});
+        blendedBatch.push_back(uint32_t(blendedBatches.size() - 1));
+      }
+      open = true;
+      ++next;
+      addInstance(v);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
+  }
+
+  void drawBatch(const Batch& b, bool lit) {
+    const VisibleMesh& v = *b.first;
     const MaterialState& m = material(*v.material);
     const GpuMesh& g = meshes.get(v.renderer->mesh);
     if (g.indexCount == 0) return;
-    setMat4(meshPerDraw.model, v.model);
-    glUniformMatrix3fv(meshPerDraw.normalMatrix, 1, GL_FALSE, v.normal.data());
     glUniform4f(meshPerDraw.color, m.color.r, m.color.g, m.color.b, m.color.a);
     glUniform1f(meshPerDraw.lit, lit && !m.shadow ? 1.f : 0.f);
     glBindTexture(GL_TEXTURE_2D, m.texture);
@@ -341,9 +441,19 @@ struct Renderer::Impl {
       glPolygonOffset(-1.f, -2.f);
     }
     glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    const size_t base = size_t(b.instance) * kInstanceFloats;
+    for (int col = 0; col < 4; ++col)
+      glVertexAttribPointer(GLuint(kAttribInstanceModel + col), 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>((base + size_t(col) * 4) * sizeof(float)));
+    for (int col = 0; col < 3; ++col)
+      glVertexAttribPointer(GLuint(kAttribInstanceNormal + col), 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>((base + 16 + size_t(col) * 3) * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
     if (m.shadow) glDisable(GL_POLYGON_OFFSET_FILL);
     ++stats.drawCalls;
+    stats.meshesDrawn += int(b.count);
   }
 
   void drawText(const VisibleText& v) {
@@ -376,7 +486,8 @@ struct Renderer::Impl {
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     useMeshProgram(pass, s, rs);
-    for (uint32_t i : pass.opaque) drawMesh(drawList.meshes()[i], lit);
+    gatherBatches(pass);
+    for (const Batch& b : opaqueBatches) drawBatch(b, lit);
 
     if (pass.blended.empty()) return;
     glEnable(GL_BLEND);
@@ -386,7 +497,9 @@ struct Renderer::Impl {
     // switching back and forth along the list only changes the program.
     PassItem::Kind current = PassItem::Mesh;
     bool textProgramSet = false;
-    for (const PassItem& item : pass.blended) {
+    for (size_t k = 0; k < pass.blended.size(); ++k) {
+      const PassItem& item = pass.blended[k];
+      if (blendedBatch[k] == kJoinedItem) continue;  // drawn with the batch it joined
       if (item.kind != current) {
         current = item.kind;
         if (current == PassItem::Text) {
@@ -399,7 +512,7 @@ struct Renderer::Impl {
           glEnable(GL_CULL_FACE);
         }
       }
-      if (item.kind == PassItem::Mesh) drawMesh(drawList.meshes()[item.index], lit);
+      if (item.kind == PassItem::Mesh) drawBatch(blendedBatches[blendedBatch[k]], lit);
       else drawText(drawList.texts()[item.index]);
     }
     glDepthMask(GL_TRUE);
@@ -408,11 +521,15 @@ struct Renderer::Impl {
 
   void drawWorld(World& world, int width, int height) {
     stats.drawCalls = 0;
+    stats.meshesDrawn = 0;
     stats.cameras = 0;
     if (width <= 0 || height <= 0) return;
-    drawList.build(world, [this](const Material& m, const MeshPtr& mesh) {
-      return material(m).blended || meshes.get(mesh).translucent;
-    });
+    drawList.build(
+        world, [this](const Material& m, const MeshPtr& mesh) { return material(m).blended || meshes.get(mesh).translucent; },
+        [this](const TextMesh& t) -> std::optional<Sphere> {
+          const GpuText* g = textMesh(t);
+          return g ? std::optional<Sphere>(g->bounds) : std::nullopt;
+        });
     // What no camera covers is black, the same every frame.
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
@@ -467,11 +584,12 @@ struct Renderer::Impl {
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   Impl& r = *impl_;
   r.mesh.build(kMeshProgram, r.options.dialect,
-               {"uModel", "uNormalMatrix", "uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor",
+               {"uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor",
                 "uAmbient", "uLit", "uFogColor", "uFog"});
   r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"});
   r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"});
-  r.meshPerDraw = {r.mesh["uModel"], r.mesh["uNormalMatrix"], r.mesh["uColor"], r.mesh["uLit"]};
+  r.meshPerDraw = {r.mesh["uColor"], r.mesh["uLit"]};
+  glGenBuffers(1, &r.instanceVbo);
   r.textPerDraw = {r.text["uModel"], r.text["uColor"]};
   r.overlayPerDraw = {r.overlay["uRect"], r.overlay["uColor"]};
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -502,6 +620,7 @@ Renderer::~Renderer() {
   for (auto& [name, t] : r.textures) glDeleteTextures(1, &t.id);
   for (auto& [atlas, id] : r.atlases) glDeleteTextures(1, &id);
   glDeleteBuffers(1, &r.overlayVbo);
+  glDeleteBuffers(1, &r.instanceVbo);
   glDeleteVertexArrays(1, &r.overlayVao);
   r.mesh.release();
   r.text.release();

@@ -32,6 +32,7 @@ struct RenderStats {
   uint64_t materialUpdates = 0;
   size_t meshesResident = 0;
   int drawCalls = 0;            // last frame
+  int meshesDrawn = 0;          // last frame: mesh instances, several to a call
   int cameras = 0;              // last frame
 };
 

@@ -9,8 +9,9 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+// Per instance: repeated meshes draw in one call.
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormalMatrix;
 uniform mat4 uView;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
@@ -18,8 +19,8 @@ out vec2 vUv;
 out vec4 vColor;
 out float vDepth;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vNormal = uNormalMatrix * aNormal;
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  vNormal = iNormalMatrix * aNormal;
   vUv = aUv;
   vColor = aColor;
   vDepth = (uView * world).z;

@@ -34,5 +34,10 @@ inline constexpr int kAttribPosition = 0;
 inline constexpr int kAttribNormal = 1;
 inline constexpr int kAttribUv = 2;
 inline constexpr int kAttribColor = 3;
+// Per instance of a mesh draw: the model matrix in slots 4-7 (one column
+// each), the normal matrix in 8-10.
+inline constexpr int kAttribInstanceModel = 4;
+inline constexpr int kAttribInstanceNormal = 8;
+inline constexpr int kInstanceFloats = 16 + 9;
 
 }  // namespace gm

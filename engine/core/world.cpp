@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -44,7 +45,7 @@ void ExecutionOrder::clear() { orderTable().clear(); }
 
 // -------------------------------------------------------------------- World
 
-World::World() : scheduler_(*this) {}
+World::World() : scheduler_(*this) { componentListChanged(); }
 
 World::~World() {
   // Scripts may reach into each other while being torn down; give them the
@@ -74,10 +75,16 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   return o;
 }
 
+void World::componentListChanged() {
+  static std::atomic<uint64_t> stamps{0};
+  componentListVersion_ = ++stamps;
+}
+
 void World::registerComponent(Component& c) {
   c.sequence_ = nextSequence_++;
   c.priority_ = ExecutionOrder::of(c.typeName());
   components_.push_back(&c);
+  componentListChanged();
   sorted_ = false;
   phasesDirty_ = true;
 }
@@ -151,6 +158,7 @@ void World::sortComponents() {
     if (a->priority_ != b->priority_) return a->priority_ < b->priority_;
     return a->sequence_ < b->sequence_;
   });
+  componentListChanged();
   sorted_ = true;
 }
 
@@ -325,6 +333,7 @@ void World::destroyNow(GameObject* o) {
   }
   components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
                     components_.end());
+  componentListChanged();
   pass_.clear();
   phasesDirty_ = true;
   o->transform().setParent(nullptr);

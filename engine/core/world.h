@@ -148,6 +148,18 @@ class World {
     for (auto* c : components_)
       if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
   }
+  // Changes whenever the list collect() reads changes (a component added,
+  // destroyed or reordered), so per-frame users can keep what they collected.
+  // Unique across worlds: a stamp seen on one world never matches another.
+  uint64_t componentListVersion() const { return componentListVersion_; }
+  // collect() into a cleared `out`, only when the list changed since `seen`.
+  template <class T>
+  void collectIfChanged(std::vector<T*>& out, uint64_t& seen) const {
+    if (seen == componentListVersion_) return;
+    out.clear();
+    collect(out);
+    seen = componentListVersion_;
+  }
 
   // --- frame loop ---------------------------------------------------------
   void frame(double realDeltaSeconds);
@@ -212,6 +224,8 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // live ones, sorted when !sorted_
+  void componentListChanged();
+  uint64_t componentListVersion_ = 0;
   std::vector<Component*> pass_;        // snapshot for the running phase
   // Per phase (fixed, update, late, GUI): the components that use it, in order.
   std::vector<Component*> phaseLists_[4];

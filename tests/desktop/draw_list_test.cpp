@@ -3,6 +3,7 @@
 // whose renderer is off) left out; blended things back to front.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,54 @@ TEST_F(DrawListTest, NegativeScaleIsMarkedMirrored) {
   ASSERT_EQ(list.meshes().size(), 2u);
   EXPECT_TRUE(list.meshes()[0].mirrored);
   EXPECT_FALSE(list.meshes()[1].mirrored);
+}
+
+TEST_F(DrawListTest, WhatLiesOutsideTheViewIsLeftOut) {
+  Camera* cam = camera("Main Camera", 0, Camera::kAllLayers);
+  cam->farClip = 100;
+  box("InView", {0, 0, 5});
+  box("Behind", {0, 0, -5});
+  box("BeyondFar", {0, 0, 150});
+  box("FarToTheSide", {80, 0, 5});
+  // Its middle is out of view, its stretched end reaches in.
+  box("ReachingIn", {-20, 0, 5})->transform().setLocalScale({25, 1, 1});
+  text("Sign", {0, 0, 5}, "HI");
+  text("SignBehind", {0, 0, -5}, "HI");
+  TextMesh* unknown = text("Unknown", {0, 0, -5}, "??");
+  auto glyphs = [unknown](const TextMesh& t) -> std::optional<Sphere> {
+    if (&t == unknown) return std::nullopt;  // not laid out: always drawn
+    return Sphere{{0.5f, 0.5f, 0}, 1};
+  };
+  DrawList list;
+  list.build(world, translucent, glyphs);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"InView", "ReachingIn", "Sign", "Unknown"}));
+
+  // Turned round, the camera sees what was behind it and not what it saw.
+  cam->transform().setLocalEulerAngles({0, 180, 0});
+  list.build(world, translucent, glyphs);
+  const std::vector<std::string> seen = names(list, list.passes()[0]);
+  auto has = [&](const char* name) { return std::find(seen.begin(), seen.end(), name) != seen.end(); };
+  EXPECT_TRUE(has("Behind") && has("SignBehind") && has("Unknown"));
+  EXPECT_FALSE(has("InView") || has("Sign") || has("BeyondFar") || has("FarToTheSide"));
+}
+
+TEST_F(DrawListTest, ComponentsAddedOrDestroyedBetweenFramesAreSeen) {
+  camera("Main Camera", 0, Camera::kAllLayers);
+  box("First", {0, 0, 5});
+  DrawList list;
+  list.build(world, translucent);
+  box("Second", {0, 0, 6});
+  list.build(world, translucent);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"First", "Second"}));
+  world.destroy(world.find("First"));
+  world.frame(0);
+  list.build(world, translucent);
+  EXPECT_EQ(names(list, list.passes()[0]), (std::vector<std::string>{"Second"}));
+  // Another world's list is its own, whatever was seen before.
+  World other;
+  other.createObject("Cam")->addComponent<Camera>();
+  list.build(other, translucent);
+  EXPECT_TRUE(list.passes()[0].opaque.empty());
 }
 
 }  // namespace

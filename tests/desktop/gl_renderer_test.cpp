@@ -268,5 +268,32 @@ TEST_F(GlRendererTest, SteadyFramesUploadNothingAndChangesUploadOnlyWhatChanged)
   EXPECT_EQ(renderer->stats().meshesResident, 1u);
 }
 
+TEST_F(GlRendererTest, RepeatedMeshesDrawInOneCallAndWhatIsOutOfViewInNone) {
+  // Three quads of one mesh and material, each showing where it stands.
+  MeshRenderer* first = quad("Left", {-3, 0, 10}, {2, 2}, {1, 0, 0, 1});
+  for (auto [name, x] : {std::pair{"Middle", 0.f}, std::pair{"Right", 3.f}}) {
+    MeshRenderer* r = quad(name, {x, 0, 10}, {2, 2}, {1, 0, 0, 1});
+    r->mesh = first->mesh;
+    r->setMaterial(first->materialPtr());
+  }
+  // Far off to the side: no draw call, no pixel.
+  MeshRenderer* away = quad("Away", {500, 0, 10}, {2, 2}, {0, 1, 0, 1});
+  RgbaImage img = draw();
+  // About 17 pixels a unit at this distance: quads at -52, 0 and 52 pixels, 34 wide.
+  for (int x : {kW / 2 - 52, kW / 2, kW / 2 + 52}) EXPECT_COLOUR(img.pixel(x, kH / 2), kRed, 3) << "at x " << x;
+  EXPECT_COLOUR(img.pixel(kW / 2 - 26, kH / 2), kBlue, 3);
+  EXPECT_EQ(renderer->stats().drawCalls, 1);
+  EXPECT_EQ(renderer->stats().meshesDrawn, 3);
+
+  // Into view it draws; a mirrored copy winds the other way, so it goes on its own.
+  away->transform().setLocalPosition({0, 3, 10});
+  world.find("Right")->transform().setLocalScale({-1, 1, 1});
+  img = draw();
+  EXPECT_COLOUR(img.pixel(kW / 2, kH / 2 - 52), kGreen, 3);
+  EXPECT_COLOUR(img.pixel(kW / 2 + 52, kH / 2), kRed, 3);
+  EXPECT_EQ(renderer->stats().drawCalls, 3);
+  EXPECT_EQ(renderer->stats().meshesDrawn, 4);
+}
+
 }  // namespace
 }  // namespace gm

@@ -180,7 +180,8 @@ TEST_P(PitFallRate, EndsTheRunInAboutOneSecondAtAnyFrameRate) {
   EXPECT_GE(took, 0.9);
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesPerSecond, PitFallRate, ::testing::Values(4.0, 30.0, 60.0, 144.0, 500.0));
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, PitFallRate, ::testing::Values(4.0, 30.0, 60.0, 144.0, 500.0),
+                         [](const auto& info) { return "At" + std::to_string(int(info.param)) + "Fps"; });
 
 TEST(PitDrain, TakesWholeUnitsAndCarriesTheRest) {
   PitsMainControllerCS pits;
