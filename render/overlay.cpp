@@ -44,6 +44,18 @@ void Overlay::rect(PixelRect rect, Color color, const std::string& texture) {
   queue().push_back(std::move(i));
 }
 
+void Overlay::text(PixelRect rect, const std::string& text, float lineHeightPixels, Color color, OverlayTextAlign align) {
+  if (text.empty()) return;
+  OverlayItem i;
+  i.area = OverlayItem::Area::Rect;
+  i.rect = rect;
+  i.color = color;
+  i.text = text;
+  i.lineHeight = std::max(0.f, lineHeightPixels);
+  i.align = align;
+  queue().push_back(std::move(i));
+}
+
 const std::vector<OverlayItem>& Overlay::queued() { return queue(); }
 void Overlay::clear() { queue().clear(); }
 

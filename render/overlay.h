@@ -20,6 +20,8 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+enum class OverlayTextAlign { Left, Center, Right };
+
 struct OverlayItem {
   enum class Area { FullScreen, Strip, Rect } area = Area::FullScreen;
   ScreenEdge edge = ScreenEdge::Top;
@@ -27,6 +29,13 @@ struct OverlayItem {
   PixelRect rect;
   Color color{};
   std::string texture;  // a texture recipe name (render/texture_recipes.h); empty: plain colour
+  // Text items draw `text` (lines split at '\n') inside the area instead of a
+  // picture: lineHeight pixels a line, shrunk to fit the area's width,
+  // centred vertically, aligned horizontally.
+  std::string text;
+  float lineHeight = 0;
+  OverlayTextAlign align = OverlayTextAlign::Center;
+  bool isText() const { return !text.empty(); }
 };
 
 class Overlay {
@@ -36,6 +45,8 @@ class Overlay {
   // A band across the screen's width at its top or bottom edge, heightPixels tall.
   static void strip(ScreenEdge edge, float heightPixels, Color color);
   static void rect(PixelRect rect, Color color, const std::string& texture = {});
+  static void text(PixelRect rect, const std::string& text, float lineHeightPixels, Color color,
+                   OverlayTextAlign align = OverlayTextAlign::Center);
 
   static const std::vector<OverlayItem>& queued();
   static void clear();

@@ -14,6 +14,7 @@
 #include "engine/ui/light.h"
 #include "engine/ui/material.h"
 #include "engine/ui/mesh_renderer.h"
+#include "engine/ui/immediate_gui.h"
 #include "engine/ui/text_mesh.h"
 #include "render/draw_list.h"
 #include "render/gl_api.h"
@@ -183,6 +184,8 @@ struct Renderer::Impl {
   std::vector<Batch> blendedBatches;
   std::unordered_map<uint64_t, uint32_t> batchOf;  // grouping key -> index into opaqueBatches
   std::vector<uint32_t> grouped;
+  GLuint screenTextVao = 0, screenTextVbo = 0;
+  std::vector<OverlayItem> guiItems;
   MeshUploadCache<GpuMesh> meshes{uploadMesh, releaseMesh};
   VersionedCache<GpuText> texts{releaseText};
   VersionedCache<MaterialState> materials;
@@ -549,24 +552,33 @@ struct Renderer::Impl {
     stats.meshesResident = meshes.size();
   }
 
-  void drawOverlays(int width, int height) {
-    const auto& items = Overlay::queued();
-    if (items.empty() || width <= 0 || height <= 0) {
-      Overlay::clear();
-      return;
-    }
+  // Screen-space pictures and text: the GUI record and the host's overlays.
+  void drawScreenItems(const std::vector<OverlayItem>& items, int width, int height) {
+    if (items.empty() || width <= 0 || height <= 0) return;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, width, height);
-    glUseProgram(overlay.id);
-    glUniform1i(overlay["uTexture"], 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(overlayVao);
+    bool textProgram = false, overlayProgram = false;
     for (const OverlayItem& item : items) {
       PixelRect r = overlayRect(item, width, height);
+      if (item.isText()) {
+        if (!textProgram) useScreenTextProgram(width, height);
+        textProgram = true;
+        overlayProgram = false;
+        drawScreenText(item, r);
+        continue;
+      }
+      if (!overlayProgram) {
+        glUseProgram(overlay.id);
+        glUniform1i(overlay["uTexture"], 0);
+        glBindVertexArray(overlayVao);
+      }
+      overlayProgram = true;
+      textProgram = false;
       glUniform4f(overlayPerDraw.rect, r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f,
                   r.width / float(width) * 2.f, r.height / float(height) * 2.f);
       glUniform4f(overlayPerDraw.color, item.color.r, item.color.g, item.color.b, item.color.a);
@@ -577,7 +589,101 @@ struct Renderer::Impl {
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+  }
+
+  // Pixels with the origin at the bottom-left, as overlay rectangles count them.
+  void useScreenTextProgram(int width, int height) {
+    glUseProgram(text.id);
+    Mat4 toClip;
+    toClip.at(0, 0) = 2.f / float(width);
+    toClip.at(1, 1) = 2.f / float(height);
+    toClip.at(0, 3) = -1.f;
+    toClip.at(1, 3) = -1.f;
+    setMat4(text["uView"], Mat4{});
+    setMat4(text["uViewProjection"], toClip);
+    glUniform3f(text["uFog"], 0.f, 1.f, 0.f);
+    glUniform1i(text["uAtlas"], 0);
+    if (!screenTextVao) {
+      glGenVertexArrays(1, &screenTextVao);
+      glBindVertexArray(screenTextVao);
+      glGenBuffers(1, &screenTextVbo);
+      glBindBuffer(GL_ARRAY_BUFFER, screenTextVbo);
+      glEnableVertexAttribArray(kAttribPosition);
+      glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+      glEnableVertexAttribArray(kAttribUv);
+      glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                            reinterpret_cast<const void*>(3 * sizeof(float)));
+    }
+    glBindVertexArray(screenTextVao);
+    glBindBuffer(GL_ARRAY_BUFFER, screenTextVbo);
+  }
+
+  void drawScreenText(const OverlayItem& item, const PixelRect& r) {
+    const FontAtlas* atlas = fonts.get(std::string(TextMesh::kDefaultFont));
+    if (!atlas) {
+      warnOnce("font", "no glyph atlas could be read from " + fonts.dir().string() + "; text is not drawn");
+      return;
+    }
+    TextStyle style;
+    style.anchor = item.align == OverlayTextAlign::Left    ? TextAnchor::MiddleLeft
+                   : item.align == OverlayTextAlign::Right ? TextAnchor::MiddleRight
+                                                           : TextAnchor::MiddleCenter;
+    style.alignment = item.align == OverlayTextAlign::Left    ? TextAlignment::Left
+                      : item.align == OverlayTextAlign::Right ? TextAlignment::Right
+                                                              : TextAlignment::Center;
+    layoutText(*atlas, item.text, style, layout);
+    if (layout.quads.empty() || layout.width <= 0 || layout.height <= 0) return;
+    // One layout unit is one line; shrink what would not fit the area.
+    float scale = item.lineHeight;
+    if (layout.width * scale > r.width) scale = r.width / layout.width;
+    if (layout.height * scale > r.height) scale = r.height / layout.height;
+    if (scale <= 0) return;
+    float x = item.align == OverlayTextAlign::Left    ? r.x
+              : item.align == OverlayTextAlign::Right ? r.x + r.width
+                                                      : r.x + r.width / 2;
+    Mat4 model;
+    model.at(0, 0) = model.at(1, 1) = scale;
+    model.at(0, 3) = std::round(x);
+    model.at(1, 3) = std::round(r.y + r.height / 2);
+    textVertices.clear();
+    for (const TextQuad& q : layout.quads) {
+      const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
+                                   {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
+      for (const auto& c : corners) textVertices.insert(textVertices.end(), {c[0], c[1], 0.f, c[2], c[3]});
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(textVertices.size() * sizeof(float)), textVertices.data(), GL_STREAM_DRAW);
+    setMat4(textPerDraw.model, model);
+    glUniform4f(textPerDraw.color, item.color.r, item.color.g, item.color.b, item.color.a);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture(*atlas));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(textVertices.size() / 5));
+    ++stats.drawCalls;
+  }
+
+  void drawOverlays(int width, int height) {
+    drawScreenItems(Overlay::queued(), width, height);
     Overlay::clear();
+  }
+
+  // The GUI record counts from the top-left; overlays from the bottom-left.
+  void drawGui(const Gui& gui, int width, int height) {
+    guiItems.clear();
+    for (const GuiDrawCommand& c : gui.commands()) {
+      OverlayItem i;
+      i.area = OverlayItem::Area::Rect;
+      i.rect = {c.rect.x, float(height) - c.rect.y - c.rect.height, c.rect.width, c.rect.height};
+      i.color = c.color;
+      if (c.kind == GuiDrawCommand::Kind::Text) {
+        i.text = c.text;
+        i.lineHeight = c.lineHeight;
+        i.align = c.align == GuiTextAlign::Left    ? OverlayTextAlign::Left
+                  : c.align == GuiTextAlign::Right ? OverlayTextAlign::Right
+                                                   : OverlayTextAlign::Center;
+      } else {
+        i.texture = c.texture;
+      }
+      guiItems.push_back(std::move(i));
+    }
+    drawScreenItems(guiItems, width, height);
   }
 };
 
@@ -621,6 +727,10 @@ Renderer::~Renderer() {
   for (auto& [atlas, id] : r.atlases) glDeleteTextures(1, &id);
   glDeleteBuffers(1, &r.overlayVbo);
   glDeleteBuffers(1, &r.instanceVbo);
+  if (r.screenTextVao) {
+    glDeleteBuffers(1, &r.screenTextVbo);
+    glDeleteVertexArrays(1, &r.screenTextVao);
+  }
   glDeleteVertexArrays(1, &r.overlayVao);
   r.mesh.release();
   r.text.release();
@@ -629,6 +739,7 @@ Renderer::~Renderer() {
 
 void Renderer::drawWorld(World& world, int width, int height) { impl_->drawWorld(world, width, height); }
 void Renderer::drawOverlays(int width, int height) { impl_->drawOverlays(width, height); }
+void Renderer::drawGui(const Gui& gui, int width, int height) { impl_->drawGui(gui, width, height); }
 
 void Renderer::endFrame() {
   impl_->meshes.endFrame();

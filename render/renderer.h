@@ -20,6 +20,8 @@
 
 namespace gm {
 
+class Gui;
+
 struct RendererOptions {
   ShaderDialect dialect = ShaderDialect::Gl330Core;
   std::filesystem::path fontDir = defaultFontDir();
@@ -46,6 +48,8 @@ class Renderer {
 
   // Into the current framebuffer of width x height pixels.
   void drawWorld(World& world, int width, int height);
+  // Draws what the world's GUI passes drew (engine/ui/immediate_gui.h).
+  void drawGui(const Gui& gui, int width, int height);
   // Draws the queued overlays (render/overlay.h) and empties the queue.
   void drawOverlays(int width, int height);
   // Frees what was not used for a while; call once per presented frame.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/ui/immediate_gui.h"
 
 namespace gm {
 
@@ -45,7 +46,7 @@ void ExecutionOrder::clear() { orderTable().clear(); }
 
 // -------------------------------------------------------------------- World
 
-World::World() : scheduler_(*this) { componentListChanged(); }
+World::World() : scheduler_(*this), gui_(std::make_unique<Gui>()) { componentListChanged(); }
 
 World::~World() {
   // Scripts may reach into each other while being torn down; give them the
@@ -243,6 +244,7 @@ void World::frame(double realDelta) {
   }
   runGuiPass(GuiEvent{GuiEventType::Layout, {}, {}});
   runGuiPass(GuiEvent{GuiEventType::Repaint, {}, {}});
+  gui_->endFrame();
   scheduler_.resumeEndOfFrame();
 
   // 5. deferred work
@@ -256,6 +258,7 @@ void World::frame(double realDelta) {
 
 void World::runGuiPass(const GuiEvent& e) {
   currentGuiEvent_ = e;
+  gui_->beginPass(currentGuiEvent_);
   forEachLive(3, "OnGUI", [](Component& c) { c.onGUI(); });
 }
 

@@ -33,6 +33,8 @@ class DeviceServices;
 class Mixer;
 class PhysicsWorld;
 class ClipLibrary;
+class Gui;
+class Settings;
 
 // Something that can be placed in the world by name (track patches, pickups).
 class ObjectTemplate {
@@ -110,6 +112,8 @@ class World {
   ClipLibrary* clips() const { return clips_; }
   PhysicsWorld* physics() const { return physics_; }
   ContentSource* content() const { return content_; }
+  // content/settings.json with its overrides; null when the front end has none.
+  const Settings* settings() const { return settings_; }
   void setStore(KeyValueStore* s) { store_ = s; }
   void setHttp(HttpClient* h) { http_ = h; }
   void setBridge(HostBridge* b) { bridge_ = b; }
@@ -118,6 +122,7 @@ class World {
   void setClips(ClipLibrary* c) { clips_ = c; }
   void setPhysics(PhysicsWorld* p) { physics_ = p; }
   void setContent(ContentSource* c) { content_ = c; }
+  void setSettings(const Settings* s) { settings_ = s; }
   void addFixedStepSystem(FixedStepSystem* s) { fixedSystems_.push_back(s); }
   void removeFixedStepSystem(FixedStepSystem* s);
 
@@ -166,6 +171,9 @@ class World {
   void setRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
   void queueGuiEvent(GuiEvent e) { guiEvents_.push_back(std::move(e)); }
   const GuiEvent& currentGuiEvent() const { return currentGuiEvent_; }
+  // The immediate-mode GUI of the OnGUI passes (engine/ui/immediate_gui.h).
+  Gui& gui() { return *gui_; }
+  const Gui& gui() const { return *gui_; }
   // The application went to (true) or came back from (false) the background.
   void applicationPause(bool paused);
 
@@ -220,6 +228,7 @@ class World {
   ClipLibrary* clips_ = nullptr;
   PhysicsWorld* physics_ = nullptr;
   ContentSource* content_ = nullptr;
+  const Settings* settings_ = nullptr;
   std::vector<FixedStepSystem*> fixedSystems_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
@@ -239,6 +248,7 @@ class World {
   std::function<void()> renderHook_;
   std::vector<GuiEvent> guiEvents_;
   GuiEvent currentGuiEvent_;
+  std::unique_ptr<Gui> gui_;
 
   std::vector<SceneEntry> buildList_;
   int activeScene_ = -1;

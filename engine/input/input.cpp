@@ -10,6 +10,13 @@ void Input::beginFrame() {
   upThisFrame_.clear();
 }
 
+void Input::withhold() {
+  wentDown_ = wentUp_ = held_ = false;
+  heldKeys_.clear();
+  downThisFrame_.clear();
+  upThisFrame_.clear();
+}
+
 void Input::pointerDown(Vec2 p) {
   wentDown_ = true;
   held_ = true;

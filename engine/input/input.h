@@ -27,6 +27,9 @@ class Input {
   void setAcceleration(Vec3 g) { acceleration_ = g; }
   void setScreen(int width, int height);
   void setOrientation(ScreenOrientation o) { orientation_ = o; }
+  // Something above the game (a host's full-screen ad, a dialog) has this
+  // frame's presses: the game sees none of them, and nothing stays held.
+  void withhold();
 
   // --- read by scripts --------------------------------------------------------
   bool pointerWentDown() const { return wentDown_; }

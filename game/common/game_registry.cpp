@@ -7,11 +7,13 @@ namespace gm {
 void registerRunComponents(ComponentRegistry& registry);    // game/run
 void registerTrackComponents(ComponentRegistry& registry);  // game/track
 void registerUiComponents(ComponentRegistry& registry);     // game/ui
+void registerHostComponents(ComponentRegistry& registry);   // game/host
 
 void registerGameComponents(ComponentRegistry& registry) {
   registerRunComponents(registry);
   registerTrackComponents(registry);
   registerUiComponents(registry);
+  registerHostComponents(registry);
 }
 
 void installExecutionOrder() {
@@ -29,6 +31,9 @@ void installExecutionOrder() {
   // The 3D-text menu controller finds its text meshes before the missions and
   // achievements controllers hand it their texts on their first frame.
   ExecutionOrder::set("MenuScriptCS", -60);
+  // The services script sees a repeated start scene first and removes its
+  // duplicate before anything else on "Engine" wakes.
+  ExecutionOrder::set("kestrova_engine", -200);
   // Engine players that move bones run after the scripts that choose clips.
   ExecutionOrder::set("Animation", 1000);
   ExecutionOrder::set("Animator", 1000);

@@ -6,10 +6,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/device/device_services.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
+#include "game/host/kestrova_engine.h"
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "game/run/sound_manager.h"
@@ -169,8 +169,7 @@ void MenuScriptCS::CloseMenu(int index) {
 void MenuScriptCS::displayGameOverMenu() {
   int score = hInGameScriptCS ? hInGameScriptCS->getLevelScore() : 0;
   if (TextMesh* tm = Score ? Score->getComponent<TextMesh>() : nullptr) tm->setText(std::to_string(score));
-  // The score goes to the leaderboard: kestrova_engine.Leaderboard(score) on
-  // the services script (not part of this build yet).
+  kestrova_engine::Leaderboard(score);
   ShowMenu(GameOverMenu);
   // An interstitial after every run: the ad manager's fullAd() (not part of this build yet).
 }
@@ -243,7 +242,8 @@ void MenuScriptCS::handlerAndroidBackButton() {
   if (!advanceBackKey(iAndroidBackTapState, world().input())) return;
   switch (CurrentMenu) {
     case MainMenu:
-      if (DeviceServices* d = world().device()) d->quit();
+      // Leaving asks first: the services script's exit prompt, which `main`
+      // opens on this same key, is the main menu's confirmation.
       break;
     case PauseMenu: handlerPauseMenu(at(tPauseButtons, 1)); break;
     case GameOverMenu: handlerGameOverMenu(at(tGameOverButtons, 0)); break;
@@ -273,16 +273,16 @@ void MenuScriptCS::handlerMainMenu(Transform* buttonTransform) {
       ShowMenu(SettingsMenu);
       return;
     case 3:
-      // Requests sharing: kestrova_engine.isShare = true, which the services
-      // script takes on its next frame (not part of this build yet). The menu stays.
+      // The services script offers sharing on its next frame; the menu stays.
+      kestrova_engine::isShare = true;
       return;
     case 4:
       CloseMenu(MainMenu);
       ShowMenu(MissionsMenu);
       return;
     case 5:
-      // Shows the leaderboards: kestrova_engine.Open_Leaderboard() (not part
-      // of this build yet). The menu stays.
+      // The leaderboards, or the sign-in when signed out; the menu stays.
+      kestrova_engine::Open_Leaderboard();
       return;
     default: break;
   }

@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop_app.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/desktop/sdl_window.h"
 #include "platform/desktop/window_focus.h"
 #include "platform/headless/runtime.h"
+#include "platform/host/local_host.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
 #include "render/renderer.h"
@@ -53,6 +55,8 @@ class DesktopSession {
   std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<LocalHost> host_;
+  double frameSeconds_ = 0;  // the frame being run, for the host's timers
   AudioDevice audio_;
   FramePacer pacer_;
   PendingInput pending_;
@@ -113,6 +117,15 @@ int DesktopSession::run() {
       return 2;
     }
   }
+  LocalHost::Services hs;
+  hs.store = &runtime_->store();
+  hs.device = &runtime_->device();
+  hs.copyToClipboard = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
+  if (const char* user = std::getenv("USER"); user && *user) hs.playerName = user;
+  hs.showSplash = options_.scene == 0 && !options_.contentDir;
+  host_ = std::make_unique<LocalHost>(std::move(hs));
+  host_->bind(runtime_->bridge());
+
   World& world = runtime_->world();
   if (options_.scene >= int(world.buildList().size())) {
     std::fprintf(stderr, "glenmarrow: --scene %d: no such scene\n", options_.scene);
@@ -142,6 +155,7 @@ int DesktopSession::run() {
     pending_.feed(in);
     in.setScreen(dw, dh);
     if (tilt_.active()) in.setAcceleration(tilt_.acceleration());
+    host_->update(frameSeconds_, in);
   };
   runtime_->start(options_.scene);
 
@@ -160,10 +174,16 @@ int DesktopSession::run() {
     window_->drawableSize(dw, dh);
     const bool shotDue = options_.screenshot && clock_ + dt + 1e-9 >= options_.screenshotAt;
     draw = !options_.screenshot || shotDue;
+    frameSeconds_ = dt;
     runtime_->frame(dt);
     clock_ += dt;
-    if (draw) renderer_->drawOverlays(dw, dh);
-    else Overlay::clear();
+    if (draw) {
+      renderer_->drawGui(world.gui(), dw, dh);
+      host_->queueOverlays(dw, dh);
+      renderer_->drawOverlays(dw, dh);
+    } else {
+      Overlay::clear();
+    }
 
     if (shotDue) {
       try {
@@ -198,6 +218,7 @@ int DesktopSession::run() {
   world.setRenderHook(nullptr);
   renderer_.reset();
   runtime_.reset();
+  host_.reset();
   if (controller_) SDL_GameControllerClose(controller_);
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   window_.reset();

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/camera.h"
+#include "engine/ui/immediate_gui.h"
 #include "game/run/controller_script.h"
 #include "game/run/enemy_controller.h"
 #include "game/run/in_game_script.h"
@@ -465,12 +467,10 @@ std::string summaryJson(const RunSummary& s, uint32_t seed) {
   return line;
 }
 
-class Driver {
+// The bot's fingers: the key chosen last frame goes down, the one before
+// comes up; a pending tap is pressed in one frame and released in the next.
+class Presser {
  public:
-  explicit Driver(Runtime& rt) : rt_(rt), w_(rt.world()) {}
-
-  // Feeds this frame's input: the key chosen last frame goes down, the one
-  // before comes up; a pending menu tap is pressed and released.
   void feed(Input& in) {
     if (!heldKey_.empty()) {
       in.keyUp(heldKey_);
@@ -489,6 +489,40 @@ class Driver {
       nextKey_ = nullptr;
     }
   }
+  void tap(Vec2 pixels) {
+    tapAt_ = pixels;
+    tapPhase_ = 1;
+  }
+  bool tapping() const { return tapPhase_ != 0; }
+  void press(const char* key) { nextKey_ = key; }
+
+ private:
+  const char* nextKey_ = nullptr;
+  std::string heldKey_;
+  int tapPhase_ = 0;
+  Vec2 tapAt_;
+};
+
+// Runs frames until `done` or `frames` have passed; false when it timed out.
+template <class F>
+bool runUntil(Runtime& rt, int frames, F&& done) {
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    rt.frame(1.0 / 60);
+  }
+  return done();
+}
+
+// Taps the centre of an object through the camera that shows it.
+Vec2 screenPointOf(const Camera& camera, const Transform& t) {
+  Vec3 p = camera.worldToScreenPoint(t.position());
+  return {p.x, p.y};
+}
+
+// One run of the game scene: its partners, the planner and the watch.
+class Driver {
+ public:
+  Driver(Runtime& rt, Presser& presser) : rt_(rt), w_(rt.world()), presser_(presser) {}
 
   bool bind() {
     GameObject* player = w_.find("Player");
@@ -508,14 +542,25 @@ class Driver {
   void startRun() {
     auto* menu = w_.findComponent<MenuScriptCS>("MenuGroup");
     if (menu && menu->HUDCamera && !menu->tMainMenuButtons.empty() && menu->tMainMenuButtons[0]) {
-      Vec3 p = menu->HUDCamera->worldToScreenPoint(menu->tMainMenuButtons[0]->position());
-      tapAt_ = {p.x, p.y};
-      tapPhase_ = 1;
-      for (int i = 0; i < 30 && game_->iMenuStatus != 0; ++i) rt_.frame(1.0 / 60);
-      if (game_->iMenuStatus == 0) return;
+      runUntil(rt_, 60, [&] { return menu->CurrentMenu == MenuScriptCS::MainMenu; });
+      presser_.tap(screenPointOf(*menu->HUDCamera, *menu->tMainMenuButtons[0]));
+      if (runUntil(rt_, 30, [&] { return game_->iMenuStatus == 0; })) return;
       Log::warning("autoplay: the play button did not start the run; starting it directly");
     }
     game_->launchGame();
+  }
+
+  // After a game over: the game-over menu's PLAY AGAIN, as a player taps it.
+  // False when there is no such menu or it never showed.
+  bool tapPlayAgain() {
+    auto* menu = w_.findComponent<MenuScriptCS>("MenuGroup");
+    if (!menu || !menu->HUDCamera || menu->tGameOverButtons.size() < 2 || !menu->tGameOverButtons[1]) return false;
+    if (!runUntil(rt_, 60 * 10, [&] { return menu->CurrentMenu == MenuScriptCS::GameOverMenu && menu->enabled(); }))
+      return false;
+    rt_.frame(1.0 / 60);  // the menu takes taps from the frame after it is switched on
+    presser_.tap(screenPointOf(*menu->HUDCamera, *menu->tGameOverButtons[1]));
+    const int loads = w_.scenesLoaded();
+    return runUntil(rt_, 30, [&] { return w_.scenesLoaded() > loads; });
   }
 
   void decide() {
@@ -546,12 +591,12 @@ class Driver {
         s.duckLeft = std::max(0.f, (slide->length() - slide->time) / slide->speed);
     Action a = choose(s, view_);
     if (a == Action::Duck && s.ducking) a = Action::None;
-    nextKey_ = keyFor(a);
+    presser_.press(keyFor(a));
   }
 
   RunSummary play(double seconds) {
     const double start = w_.time().timeAsDouble();
-    const int frames = int(seconds * 60 + 0.5);
+    const int frames = std::max(0, int(seconds * 60 + 0.5));
     for (int i = 0; i < frames; ++i) {
       decide();
       rt_.frame(1.0 / 60);
@@ -577,13 +622,24 @@ class Driver {
   PitsMainControllerCS* pits_ = nullptr;
   PowerupsMainControllerCS* powerups_ = nullptr;
   EnemyControllerCS* enemy_ = nullptr;
+  Presser& presser_;
   TrackView view_;
   RunWatch watch_;
-  const char* nextKey_ = nullptr;
-  std::string heldKey_;
-  int tapPhase_ = 0;
-  Vec2 tapAt_;
 };
+
+// From the start scene to the game scene, as a player: the consent prompt's
+// button when it shows. False when the game scene never came.
+bool reachGameScene(Runtime& rt, Presser& presser, int gameScene) {
+  World& w = rt.world();
+  return runUntil(rt, 60 * 10, [&] {
+    if (w.activeSceneIndex() == gameScene && w.find("Player")) return true;
+    if (const GuiButtonRecord* accept = w.gui().findButton("ACCEPT"); accept && !presser.tapping()) {
+      Vec2 c = accept->rect.center();
+      presser.tap({c.x, float(w.input().screenHeight()) - c.y});  // GUI space counts from the top
+    }
+    return false;
+  });
+}
 
 }  // namespace
 
@@ -595,24 +651,42 @@ int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
     std::fprintf(stderr, "glenmarrow: --autoplay needs the scene \"Scene_1\" in the build list\n");
     return 1;
   }
-  runtime.start(scene);
-  Driver driver(runtime);
-  if (!driver.bind()) {
-    std::fprintf(stderr, "glenmarrow: --autoplay: the scene has no \"Player\" with InGameScriptCS and ControllerScriptCS\n");
-    return 1;
-  }
+  Presser presser;
   auto previousFeed = runtime.feedInput;
-  runtime.feedInput = [&driver, previousFeed](Input& in) {
+  runtime.feedInput = [&presser, previousFeed](Input& in) {
     if (previousFeed) previousFeed(in);
-    driver.feed(in);
+    presser.feed(in);
   };
-  runtime.frame(1.0 / 60);  // first frame: every component's set-up
-  runtime.frame(1.0 / 60);  // the main menu is up
-  driver.startRun();
-  RunSummary s = driver.play(options.seconds);
-  runtime.feedInput = previousFeed;
-  std::printf("%s\n", summaryJson(s, options.seed).c_str());
-  std::fflush(stdout);
+  struct RestoreFeed {
+    Runtime& rt;
+    std::function<void(Input&)> feed;
+    ~RestoreFeed() { rt.feedInput = feed; }
+  } restore{runtime, previousFeed};
+
+  // A player starts at the start scene; the time limit covers every run.
+  runtime.start(0);
+  const double deadline = w.time().timeAsDouble() + options.seconds;
+  for (int run = 0; run < options.runs; ++run) {
+    if (!reachGameScene(runtime, presser, scene)) {
+      std::fprintf(stderr, "glenmarrow: --autoplay: the start scene never passed on to \"Scene_1\"\n");
+      return 1;
+    }
+    Driver driver(runtime, presser);
+    if (!driver.bind()) {
+      std::fprintf(stderr, "glenmarrow: --autoplay: the scene has no \"Player\" with InGameScriptCS and ControllerScriptCS\n");
+      return 1;
+    }
+    runtime.frame(1.0 / 60);  // every component's first frame
+    driver.startRun();
+    RunSummary s = driver.play(deadline - w.time().timeAsDouble());
+    std::printf("%s\n", summaryJson(s, options.seed).c_str());
+    std::fflush(stdout);
+    if (s.ending == "time" || run + 1 == options.runs) break;
+    if (!driver.tapPlayAgain()) {
+      std::fprintf(stderr, "glenmarrow: --autoplay: PLAY AGAIN did not lead to a new run\n");
+      return 1;
+    }
+  }
   return 0;
 }
 

@@ -9,11 +9,14 @@ namespace gm {
 class Runtime;
 
 struct AutoplayOptions {
-  double seconds = 120;
+  double seconds = 120;  // for all the runs together
   uint32_t seed = 1;
+  int runs = 1;           // one after the other, PLAY AGAIN after each game over
 };
 
-// Plays one run and prints one line of JSON describing it. Returns the exit code.
+// Starts at the start scene as a player does (the consent prompt's button,
+// the main menu's play button), plays the runs and prints one line of JSON
+// about each. Returns the exit code.
 int runAutoplay(Runtime& runtime, const AutoplayOptions& options);
 
 }  // namespace gm

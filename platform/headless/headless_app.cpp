@@ -22,7 +22,7 @@ namespace gm {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: glenmarrow [--headless] [--scene N] [--seconds S] [--input FILE] [--demo] [--autoplay] [--seed N]\n"
+    "usage: glenmarrow [--headless] [--scene N] [--seconds S] [--input FILE] [--demo] [--autoplay [--runs N]] [--seed N]\n"
     "                  [--data-dir DIR] [--content DIR] [--set KEY=VALUE]... [--wav FILE] [--quiet]\n"
     "                  [--size WxH] [--mute] [--screenshot PATH [--at SECONDS]]\n"
     "  --headless       run without a window on the virtual clock (1/60 s a frame)\n"
@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "  --seconds S      stop after S seconds of game time (default 10; 60 for --demo)\n"
     "  --input FILE     play a scripted input file (see engine/input/input_script.h)\n"
     "  --demo           the headless demonstration run (the autoplay bot)\n"
-    "  --autoplay       let the bot play a run of the game scene; prints a JSON summary\n"
+    "  --autoplay       let the bot play from the start scene, as a player; a JSON summary per run\n"
+    "  --runs N         with --autoplay: N runs in a row, PLAY AGAIN after each (--seconds covers all)\n"
     "  --seed N         fix the random seed (a run then replays exactly)\n"
     "  --data-dir DIR   keep the saved game in DIR (default $XDG_DATA_HOME/glenmarrow)\n"
     "  --content DIR    read content from DIR\n"
@@ -43,6 +44,7 @@ constexpr const char* kUsage =
     "                   the clock then steps exactly 1/60 s a frame, as headless\n";
 
 struct Args {
+  int runs = 1;
   bool headless = false, demo = false, quiet = false, autoplay = false, mute = false, secondsGiven = false;
   std::optional<uint32_t> seed;
   int scene = 0;
@@ -75,6 +77,11 @@ Args parse(int argc, char** argv) {
     if (f == "--headless") a.headless = true;
     else if (f == "--demo") a.demo = true;
     else if (f == "--autoplay") a.autoplay = true;
+    else if (f == "--runs") {
+      double r = number("--runs", value());
+      if (r < 1 || r > 10000 || r != int(r)) usageError("--runs expects a whole number from 1 to 10000");
+      a.runs = int(r);
+    }
     else if (f == "--seed") {
       double s = number("--seed", value());
       if (s < 0 || s > 4294967295.0 || s != double(uint32_t(s))) usageError("--seed expects a whole number from 0 to 4294967295");
@@ -153,6 +160,7 @@ int runHeadless(const Args& a) {
     // The demonstration shows a whole minute of play unless told otherwise.
     ao.seconds = a.demo && !a.secondsGiven ? 60 : a.seconds;
     ao.seed = a.seed.value_or(1);
+    ao.runs = a.runs;
     w.random().setFixedSeed(ao.seed);
     return runAutoplay(*rt, ao);
   }

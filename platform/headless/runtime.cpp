@@ -82,6 +82,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
   world_ = std::make_unique<World>();
   world_->setContent(loaded_->library.get());
+  world_->setSettings(&settings_);
   world_->setBuildList(loaded_->library->buildList());
   if (options_.realDevice) {
     world_->random().setClock([] {
@@ -111,6 +112,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   if (options_.realDevice) device_ = std::make_unique<LinuxDeviceServices>();
   else device_ = std::make_unique<HeadlessDeviceServices>();
   world_->setDevice(device_.get());
+  host_ = std::make_unique<HeadlessHost>(store_.get(), device_.get());
+  host_->bind(bridge_);
 
   mixer_ = std::make_unique<Mixer>(44100, 2);
   sink_ = std::make_unique<HeadlessAudioSink>(*mixer_);
@@ -150,6 +153,7 @@ void Runtime::frame(double realDelta) {
   if (in.pointerWentDown()) world_->queueGuiEvent({GuiEventType::MouseDown, gui, {}});
   if (in.pointerWentUp()) world_->queueGuiEvent({GuiEventType::MouseUp, gui, {}});
   http_->poll();
+  host_->update(realDelta);
   world_->frame(realDelta);
   if (options_.renderAudio) sink_->renderSeconds(realDelta);
   ++frames_;

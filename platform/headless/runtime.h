@@ -21,6 +21,7 @@
 #include "engine/net/http_client.h"
 #include "engine/shapes/shape_mesh.h"
 #include "engine/store/key_value_store.h"
+#include "platform/headless/headless_host.h"
 
 namespace gm {
 
@@ -54,6 +55,8 @@ class Runtime {
   KeyValueStore& store() { return *store_; }
   HttpClient& http() { return *http_; }
   HostBridge& bridge() { return bridge_; }
+  // The scripted host activity bound at start; a front end may bind its own over it.
+  HeadlessHost& host() { return *host_; }
   DeviceServices& device() { return *device_; }
   Mixer& mixer() { return *mixer_; }
   HeadlessAudioSink& audio() { return *sink_; }
@@ -85,6 +88,7 @@ class Runtime {
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<HttpClient> http_;
   HostBridge bridge_;
+  std::unique_ptr<HeadlessHost> host_;
   std::unique_ptr<DeviceServices> device_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<HeadlessAudioSink> sink_;

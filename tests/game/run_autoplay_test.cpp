@@ -32,7 +32,9 @@ TEST(RunAutoplay, SameSeedSameSummary) {
   const std::string ended = j["ended"];
   EXPECT_TRUE(ended == "time" || ended == "obstacle" || ended == "second stumble" || ended == "pit") << ended;
   if (ended == "time") {
-    EXPECT_NEAR(j["seconds"].get<double>(), 20, 0.05);
+    // The limit also covers the way there: the start scene and the main menu.
+    EXPECT_LE(j["seconds"].get<double>(), 20);
+    EXPECT_GT(j["seconds"].get<double>(), 19);
   }
 }
 

@@ -129,9 +129,11 @@ TEST_F(MenuScene, TheBackKeyLeavesEverySideMenuForTheMainMenu) {
     EXPECT_EQ(menu()->CurrentMenu, MenuScriptCS::MainMenu) << id;
     EXPECT_TRUE(shown(h, kMain)) << id;
   }
+  // On the main menu the key is the exit prompt's (the start scene's services
+  // script); without it, nothing quits behind the player's back.
+  backKey();
   EXPECT_FALSE(h.device().quitRequested());
-  backKey();  // on the main menu it quits
-  EXPECT_TRUE(h.device().quitRequested());
+  EXPECT_EQ(menu()->CurrentMenu, MenuScriptCS::MainMenu);
 }
 
 TEST_F(MenuScene, TheBackKeyDuringThePauseResumesThroughTheCountdown) {
