@@ -214,7 +214,7 @@ void LocalHost::queueOverlays(int width, int height) const {
     Overlay::text({0, h * 0.06f, w, line * 1.5f}, "Tap or press Esc to close", line * 0.9f, {1, 1, 1, 0.7f});
   }
   if (!notice_.empty()) {
-    PixelRect r{w * 0.06f, h * 0.84f, w * 0.88f, line * 2};  // near the top, clear of the buttons below
+    PixelRect r{w * 0.06f, h * 0.025f, w * 0.88f, line * 2};  // along the bottom, clear of menus and buttons
     Overlay::rect(r, {0.05f, 0.05f, 0.08f, 0.85f});
     Overlay::text(r, notice_, line * 0.9f, {1, 1, 1, 1});
   }

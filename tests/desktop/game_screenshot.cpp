@@ -84,7 +84,8 @@ Screenshot takeScreenshot(const ScreenshotRequest& r) {
   TempDir tmp;
   fs::path png = tmp.path / "shot.png";
   // With the log: it is what a failing check shows.
-  std::vector<std::string> args{GM_GLENMARROW_BIN, "--mute", "--data-dir", (tmp.path / "data").string(),
+  const std::string data = r.dataDir.empty() ? (tmp.path / "data").string() : r.dataDir;
+  std::vector<std::string> args{GM_GLENMARROW_BIN, "--mute", "--data-dir", data,
                                 "--size", std::to_string(r.width) + "x" + std::to_string(r.height), "--scene",
                                 std::to_string(r.scene), "--screenshot", png.string(), "--at", std::to_string(r.at)};
   if (!r.contentDir.empty()) args.insert(args.end(), {"--content", r.contentDir});

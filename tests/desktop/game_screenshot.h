@@ -32,6 +32,7 @@ struct ScreenshotRequest {
   std::optional<std::string> input;  // an input script's text (engine/input/input_script.h)
   std::optional<uint32_t> seed;      // a fixed random seed: the run replays exactly
   std::vector<std::string> extraArgs;
+  std::string dataDir;  // empty: a fresh folder for this run only
 };
 
 struct PixelBox {
