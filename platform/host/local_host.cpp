@@ -132,7 +132,8 @@ void LocalHost::update(double seconds, Input& input) {
   if (noticeLeft_ > 0 && (noticeLeft_ -= seconds) <= 0) notice_.clear();
   if (interstitial_.shown && (interstitial_.left -= seconds) <= 0) interstitial_.shown = false;
   if (!modal()) return;
-  if (input.pointerWentUp() || input.keyWentDown("escape")) {
+  // A press closes it; its release then finds nothing held, so the game sees neither.
+  if (input.pointerWentDown() || input.keyWentDown("escape")) {
     interstitial_.shown = false;
     leaderboardShown_ = false;
   }
@@ -186,7 +187,7 @@ void LocalHost::queueOverlays(int width, int height) const {
     Overlay::rect({w * 0.86f, h - w * 0.13f, w * 0.11f, w * 0.11f}, {0, 0, 0, 0.45f});
     Overlay::text({w * 0.86f, h - w * 0.13f, w * 0.11f, w * 0.11f}, "X", w * 0.07f, {1, 1, 1, 1});
     int left = int(std::ceil(std::max(0.0, interstitial_.left)));
-    Overlay::text({0, h * 0.08f, w, line * 1.5f}, "Tap anywhere to close (" + std::to_string(left) + ")", line * 0.9f,
+    Overlay::text({0, h * 0.14f, w, line * 1.5f}, "Tap anywhere to close (" + std::to_string(left) + ")", line * 0.9f,
                   {1, 1, 1, 0.8f});
   }
   if (leaderboardShown_) {
@@ -211,7 +212,7 @@ void LocalHost::queueOverlays(int width, int height) const {
       Overlay::text({w * 0.6f, y - line * 0.7f, w * 0.3f, line * 1.4f}, std::to_string(b[i].score), line, c,
                     OverlayTextAlign::Right);
     }
-    Overlay::text({0, h * 0.06f, w, line * 1.5f}, "Tap or press Esc to close", line * 0.9f, {1, 1, 1, 0.7f});
+    Overlay::text({0, h * 0.14f, w, line * 1.5f}, "Tap or press Esc to close", line * 0.9f, {1, 1, 1, 0.7f});
   }
   if (!notice_.empty()) {
     PixelRect r{w * 0.06f, h * 0.025f, w * 0.88f, line * 2};  // along the bottom, clear of menus and buttons

@@ -53,7 +53,7 @@ class LocalHost {
   void bind(HostBridge& bridge);
 
   // Before the world's frame: timers, and a modal overlay (interstitial,
-  // leaderboard) takes the frame's presses: a release or the back key closes it.
+  // leaderboard) takes the frame's presses: a press or the back key closes it.
   void update(double seconds, Input& input);
   // After the world drew: what the host shows, topmost last.
   void queueOverlays(int width, int height) const;
