@@ -10,7 +10,7 @@
 #include "game/track/global_achievement_controller.h"
 #include "game/track/missions_controller.h"
 #include "game/track/powerups_main_controller.h"
-#include "game/ui/ui_rounding.h"
+#include "game/ui/interface_rules.h"
 
 namespace gm {
 
@@ -75,10 +75,7 @@ void HUDControllerCS::fixedUpdate() {
   if (hInGameScriptCS && hInGameScriptCS->bGamePaused) return;
   UpdateHUDStats();
   if (iDistanceNotifState == 0) {
-    double rounded = roundHalfToEven(double(fCurrentDistance));
-    if (fDistanceNotification > 0 && std::fmod(rounded, double(fDistanceNotification)) == 0.0 &&
-        fCurrentDistance != 0.0f)
-      startTask(displayDistanceNotificaiton());
+    if (distanceNoticeDue(fCurrentDistance, fDistanceNotification)) startTask(displayDistanceNotificaiton());
   }
 }
 
@@ -87,16 +84,10 @@ void HUDControllerCS::UpdateHUDStats() {
     // Whole metres only: the fraction of a sample is dropped, not carried.
     int gain = int(fCurrentDistance - fPreviousDistance);
     if (hInGameScriptCS) hInGameScriptCS->iLevelScore += gain;
-    if (hMissionsControllerCS) hMissionsControllerCS->incrementMissionCount(MissionsControllerCS::MissionTypes::Score, gain);
-    if (hGlobalAchievementControllerCS)
-      hGlobalAchievementControllerCS->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Score,
-                                                                gain);
+    reportScoreGain(hMissionsControllerCS, hGlobalAchievementControllerCS, gain);
     fPreviousDistance = fCurrentDistance;
     if (hControllerScriptCS) fCurrentDistance = hControllerScriptCS->getCurrentMileage();
-    if (hMissionsControllerCS) hMissionsControllerCS->incrementMissionCount(MissionsControllerCS::MissionTypes::Distance);
-    if (hGlobalAchievementControllerCS)
-      hGlobalAchievementControllerCS->incrementAchievementCount(
-          GlobalAchievementControllerCS::GlobalAchievementTypes::Distance);
+    reportDistanceSample(hMissionsControllerCS, hGlobalAchievementControllerCS);
     fPreviousTime = fCurrentTime;
   } else if (hControllerScriptCS) {
     fCurrentDistance = hControllerScriptCS->getCurrentMileage();
@@ -128,7 +119,7 @@ Task HUDControllerCS::displayDistanceNotificaiton() {
     switch (iDistanceNotifState) {
       case 0:
         if (tDistanceNotification) tDistanceNotification->gameObject().setActive(true);
-        if (tmDistanceNotif) tmDistanceNotif->setText(std::to_string(int64_t(roundHalfToEven(double(fCurrentDistance)))));
+        if (tmDistanceNotif) tmDistanceNotif->setText(distanceNoticeText(fCurrentDistance));
         if (tDistanceNotification) tDistanceNotification->setLocalScale({0, 0, 0});
         iDistanceNotifState = 1;
         break;

@@ -13,6 +13,7 @@
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "game/run/sound_manager.h"
+#include "game/ui/interface_rules.h"
 #include "game/track/missions_controller.h"
 #include "game/ui/shop_script.h"
 #include "game/ui/ui_rounding.h"
@@ -72,7 +73,7 @@ float MenuScriptCS::resolutionFactorFor(int width, int height) {
   return aspect * 43.0f;
 }
 
-int MenuScriptCS::countdownNumber(float elapsed) { return int(roundHalfToEven(double(4.0f - elapsed))); }
+int MenuScriptCS::countdownNumber(float elapsed) { return gm::countdownNumber(elapsed); }
 
 // ------------------------------------------------------------------ set-up
 
@@ -337,6 +338,15 @@ void MenuScriptCS::handlerAchievementsMenu(Transform* buttonTransform) {
   ShowMenu(MainMenu);
 }
 
+void MenuScriptCS::selectRadio(SettingsOption option, MeshRenderer* chosen, MeshRenderer* other) {
+  // The radio's own marks say what is selected, as the player sees it.
+  bool selected = option == SettingsOption::MusicOff || option == SettingsOption::SoundOff ? !rendererVisible(other)
+                                                                                             : rendererVisible(chosen);
+  if (!selectSettingsOption(option, selected, hControllerScriptCS, hSoundManagerScriptCS)) return;
+  setRendererVisible(chosen, true);
+  setRendererVisible(other, false);
+}
+
 void MenuScriptCS::handlerSettingsMenu(Transform* buttonTransform) {
   // A radio button acts only when its option is not already selected.
   switch (buttonIndex(tSettingsButtons, buttonTransform)) {
@@ -344,42 +354,12 @@ void MenuScriptCS::handlerSettingsMenu(Transform* buttonTransform) {
       CloseMenu(SettingsMenu);
       ShowMenu(MainMenu);
       break;
-    case 1:
-      if (rendererVisible(mrSwipeControls)) break;
-      setRendererVisible(mrSwipeControls, true);
-      setRendererVisible(mrGyroControls, false);
-      if (hControllerScriptCS) hControllerScriptCS->toggleSwipeControls(true);
-      break;
-    case 2:
-      if (rendererVisible(mrGyroControls)) break;
-      setRendererVisible(mrGyroControls, true);
-      setRendererVisible(mrSwipeControls, false);
-      if (hControllerScriptCS) hControllerScriptCS->toggleSwipeControls(false);
-      break;
-    case 3:
-      if (rendererVisible(mrMusicON)) break;
-      setRendererVisible(mrMusicON, true);
-      setRendererVisible(mrMusicOFF, false);
-      if (hSoundManagerScriptCS) hSoundManagerScriptCS->toggleMusicEnabled(true);
-      break;
-    case 4:
-      if (!rendererVisible(mrMusicON)) break;
-      setRendererVisible(mrMusicON, false);
-      setRendererVisible(mrMusicOFF, true);
-      if (hSoundManagerScriptCS) hSoundManagerScriptCS->toggleMusicEnabled(false);
-      break;
-    case 5:
-      if (rendererVisible(mrSoundON)) break;
-      setRendererVisible(mrSoundON, true);
-      setRendererVisible(mrSoundOFF, false);
-      if (hSoundManagerScriptCS) hSoundManagerScriptCS->toggleSoundEnabled(true);
-      break;
-    case 6:
-      if (!rendererVisible(mrSoundON)) break;
-      setRendererVisible(mrSoundON, false);
-      setRendererVisible(mrSoundOFF, true);
-      if (hSoundManagerScriptCS) hSoundManagerScriptCS->toggleSoundEnabled(false);
-      break;
+    case 1: selectRadio(SettingsOption::SwipeControls, mrSwipeControls, mrGyroControls); break;
+    case 2: selectRadio(SettingsOption::GyroControls, mrGyroControls, mrSwipeControls); break;
+    case 3: selectRadio(SettingsOption::MusicOn, mrMusicON, mrMusicOFF); break;
+    case 4: selectRadio(SettingsOption::MusicOff, mrMusicOFF, mrMusicON); break;
+    case 5: selectRadio(SettingsOption::SoundOn, mrSoundON, mrSoundOFF); break;
+    case 6: selectRadio(SettingsOption::SoundOff, mrSoundOFF, mrSoundON); break;
     default: break;
   }
 }
@@ -389,22 +369,23 @@ void MenuScriptCS::handlerSettingsMenu(Transform* buttonTransform) {
 void MenuScriptCS::fixedUpdate() { resumeCountdownStep(); }
 
 void MenuScriptCS::resumeCountdownStep() {
-  if (iResumeGameState == 1) {
-    GameObject* counter = world().find("HUDMainGroup/HUDPauseCounter");
-    tmPauseCountdown = counter ? counter->getComponent<TextMesh>() : nullptr;
-    if (tmPauseCountdown) tmPauseCountdown->setEnabled(true);
-    if (counter) setRendererVisible(counter->getComponent<MeshRenderer>(), true);
-    iResumeGameStartTime = int(world().time().time());
-    iResumeGameState = 2;
-  } else if (iResumeGameState == 2) {
-    float elapsed = world().time().time() - float(iResumeGameStartTime);
-    if (tmPauseCountdown) tmPauseCountdown->setText(std::to_string(countdownNumber(elapsed)));
-    if (elapsed >= 3.0f) {
-      if (tmPauseCountdown) tmPauseCountdown->setText("");
-      iResumeGameState = 0;
-      iResumeGameStartTime = 0;
-      if (hInGameScriptCS) hInGameScriptCS->processClicksPauseMenu(PauseMenuEvents::Resume);
+  int shown = 0;
+  switch (stepResumeCountdown(iResumeGameState, iResumeGameStartTime, world().time().time(), shown)) {
+    case CountdownStep::Started: {
+      GameObject* counter = world().find("HUDMainGroup/HUDPauseCounter");
+      tmPauseCountdown = counter ? counter->getComponent<TextMesh>() : nullptr;
+      if (tmPauseCountdown) tmPauseCountdown->setEnabled(true);
+      if (counter) setRendererVisible(counter->getComponent<MeshRenderer>(), true);
+      break;
     }
+    case CountdownStep::Counting:
+      if (tmPauseCountdown) tmPauseCountdown->setText(std::to_string(shown));
+      break;
+    case CountdownStep::Finished:
+      if (tmPauseCountdown) tmPauseCountdown->setText("");
+      if (hInGameScriptCS) hInGameScriptCS->processClicksPauseMenu(PauseMenuEvents::Resume);
+      break;
+    case CountdownStep::Idle: break;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
+#include "game/ui/interface_rules.h"
 #include "engine/physics/physics_world.h"
 
 namespace gm {
@@ -124,6 +125,7 @@ class MenuScriptCS : public Component {
  private:
   void resumeCountdownStep();
   void playTapSound();
+  void selectRadio(SettingsOption option, MeshRenderer* chosen, MeshRenderer* other);
   static void setRendererVisible(MeshRenderer* mr, bool visible);
   static bool rendererVisible(const MeshRenderer* mr);
 

@@ -2,14 +2,13 @@
 // references, costumes, powerup upgrades, utilities, coin packs.
 #include "game/ui/shop_items.h"
 
-#include <charconv>
-
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/text_mesh.h"
 #include "game/run/in_game_script.h"
 #include "game/track/powerups_main_controller.h"
+#include "game/ui/interface_rules.h"
 #include "game/ui/shop_script.h"
 #include "game/ui/ui_taps.h"
 
@@ -49,8 +48,6 @@ void ShopItemScript::writeText(const char* path, const std::string& text) {
 
 namespace {
 
-int balanceOf(const InGameScriptCS* game) { return game ? game->getCurrencyCount() : 0; }
-
 void setButtonShown(Transform* button, bool shown) {
   if (button) button->gameObject().setActive(shown);
 }
@@ -70,30 +67,18 @@ void ShopCostumeScriptCS::describe(FieldSet<ShopCostumeScriptCS>& f) {
 }
 
 bool ShopCostumeScriptCS::checkValues() const {
-  if (!characterMaterial) {
-    Log::error("EXCEPTION: Character material not assigned to costume shop element. Check the user documentation.");
-    return false;
-  }
-  if (characterCostume.empty()) {
-    Log::error("EXCEPTION: Character texture not assigned to costume shop element. Check the user documentation.");
-    return false;
-  }
-  return true;
+  // The price is not checked here: a tap with a missing price still acts.
+  return logValuesProblem(costumeValuesProblem(bool(characterMaterial), !characterCostume.empty(), 1));
 }
 
 void ShopCostumeScriptCS::start() {
   findCommonReferences();
+  logValuesProblem(costumeValuesProblem(bool(characterMaterial), !characterCostume.empty(), costumeCost));
   if (!characterMaterial) {
-    checkValues();
     // Nothing more can be set up; kept off so it does not listen off its page.
     setEnabled(false);
     return;
   }
-  if (characterCostume.empty())
-    checkValues();
-  else if (costumeCost <= 0)
-    Log::error("EXCEPTION: No cost assigned to the costume shop element. Check the user documentation.");
-
   tEquipButton = transform().find("Buttons/Button_Equip");
   tmCost = textAt("CostGroup/Text_Currency");
   if (tmCost) tmCost->setText(std::to_string(costumeCost));
@@ -122,8 +107,7 @@ void ShopCostumeScriptCS::handleTap(Transform* tapped) {
 void ShopCostumeScriptCS::handlerCostumeItem(Transform* buttonTransform) {
   if (!buttonTransform) return;
   if (buttonTransform == tBuyButton) {
-    if (balanceOf(hInGameScriptCS) < costumeCost) return;
-    hInGameScriptCS->alterCurrencyCount(-costumeCost);
+    if (!spendCurrency(hInGameScriptCS, costumeCost)) return;
     characterMaterial->setMainTexture(characterCostume);  // worn at once
     costumeOwned = true;
     applyButtonVisibility();
@@ -160,24 +144,20 @@ void ShopPowerupScriptCS::describe(FieldSet<ShopPowerupScriptCS>& f) {
 void ShopPowerupScriptCS::start() {
   findCommonReferences();
   hPowerupsMainControllerCS = world().findComponent<PowerupsMainControllerCS>("Player");
-  if (upgradeCost < 1)
-    Log::error("EXCEPTION: No cost assigned to the Power-up shop element. Check the user documentation.");
-  else if (powerupUpgradeLevelMAX < 1)
-    Log::error("EXCEPTION: Power-up upgrade level cannot be zero. Check the user documentation.");
+  logValuesProblem(powerupValuesProblem(upgradeCost, powerupUpgradeLevelMAX));
   tmCost = textAt("CostGroup/Text_Currency");
   if (tmCost) tmCost->setText(std::to_string(upgradeCost));
-  writeText("Text_ItemLevel", "Level " + std::to_string(currentPowerupLevel));
+  writeText("Text_ItemLevel", powerupLevelText(currentPowerupLevel));
   setEnabled(false);
 }
 
 void ShopPowerupScriptCS::handlerPowerupItem(Transform* buttonTransform) {
   if (!buttonTransform || buttonTransform != tBuyButton) return;
-  if (currentPowerupLevel >= powerupUpgradeLevelMAX || balanceOf(hInGameScriptCS) < upgradeCost) return;
-  ++currentPowerupLevel;
-  hInGameScriptCS->alterCurrencyCount(-upgradeCost);
+  if (!buyPowerupLevel(currentPowerupLevel, powerupUpgradeLevelMAX, upgradeCost, powerup, hInGameScriptCS,
+                       hPowerupsMainControllerCS))
+    return;
   if (hShopScriptCS) hShopScriptCS->updateCurrencyOnHeader();
-  if (hPowerupsMainControllerCS) hPowerupsMainControllerCS->upgradePowerup(powerup);
-  writeText("Text_ItemLevel", "Level " + std::to_string(currentPowerupLevel));
+  writeText("Text_ItemLevel", powerupLevelText(currentPowerupLevel));
 }
 
 // ---------------------------------------------------------------- utilities
@@ -188,7 +168,7 @@ void ShopUtilityScriptCS::describe(FieldSet<ShopUtilityScriptCS>& f) {
 
 void ShopUtilityScriptCS::start() {
   findCommonReferences();
-  if (itemCost < 1) Log::error("EXCEPTION: No cost assigned to the Utility shop element. Check the user documentation.");
+  logValuesProblem(utilityValuesProblem(itemCost));
   tmCost = textAt("CostGroup/Text_Currency");
   if (tmCost) tmCost->setText(std::to_string(itemCost));
   setEnabled(false);
@@ -196,8 +176,7 @@ void ShopUtilityScriptCS::start() {
 
 void ShopUtilityScriptCS::handlerUtilityItem(Transform* buttonTransform) {
   if (!buttonTransform || buttonTransform != tBuyButton) return;
-  if (balanceOf(hInGameScriptCS) < itemCost) return;
-  hInGameScriptCS->alterCurrencyCount(-itemCost);
+  if (!spendCurrency(hInGameScriptCS, itemCost)) return;
   if (hShopScriptCS) hShopScriptCS->updateCurrencyOnHeader();
 }
 
@@ -208,18 +187,11 @@ void ShopIAPScriptCS::describe(FieldSet<ShopIAPScriptCS>& f) {
   f.field("itemReward", &ShopIAPScriptCS::itemReward);
 }
 
-std::string ShopIAPScriptCS::priceText(float cost) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, cost);  // shortest form: 0.99, 4.99, 10
-  return "$ " + (ec == std::errc() ? std::string(buf, end) : std::string("?"));
-}
+std::string ShopIAPScriptCS::priceText(float cost) { return coinPackPriceText(cost); }
 
 void ShopIAPScriptCS::start() {
   findCommonReferences();
-  if (itemCost <= 0)
-    Log::error("EXCEPTION: No cost assigned to the IAP shop element. Check the user documentation.");
-  else if (itemReward < 1)
-    Log::error("EXCEPTION: No reward assigned to the IAP shop element. Check the user documentation.");
+  logValuesProblem(coinPackValuesProblem(itemCost, itemReward));
   tmItemCost = textAt("Item_Cost");
   tmItemReward = textAt("ItemGroup/Text_Reward");
   if (tmItemCost) tmItemCost->setText(priceText(itemCost));
@@ -230,7 +202,7 @@ void ShopIAPScriptCS::start() {
 void ShopIAPScriptCS::handlerIAPItem(Transform* buttonTransform) {
   if (!buttonTransform || buttonTransform != tBuyButton || !hInGameScriptCS) return;
   // No payment step: the price shown is informational.
-  hInGameScriptCS->alterCurrencyCount(itemReward);
+  grantCoinPack(hInGameScriptCS, itemReward);
   if (hShopScriptCS) hShopScriptCS->updateCurrencyOnHeader();
 }
 

@@ -1,0 +1,143 @@
+#include "game/ui/interface_rules.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/log.h"
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
+#include "game/run/sound_manager.h"
+#include "game/track/global_achievement_controller.h"
+#include "game/track/missions_controller.h"
+#include "game/track/powerups_main_controller.h"
+#include "game/ui/ui_rounding.h"
+
+namespace gm {
+
+bool isSettingsOptionSelected(SettingsOption o, const ControllerScriptCS* controls, const SoundManagerCS* sound) {
+  bool swipe = controls ? controls->isSwipeControlEnabled() : true;
+  bool music = sound ? sound->isMusicEnabled() : true;
+  bool sounds = sound ? sound->isSoundEnabled() : true;
+  switch (o) {
+    case SettingsOption::SwipeControls: return swipe;
+    case SettingsOption::GyroControls: return !swipe;
+    case SettingsOption::MusicOn: return music;
+    case SettingsOption::MusicOff: return !music;
+    case SettingsOption::SoundOn: return sounds;
+    case SettingsOption::SoundOff: return !sounds;
+  }
+  return false;
+}
+
+bool selectSettingsOption(SettingsOption o, bool alreadySelected, ControllerScriptCS* controls, SoundManagerCS* sound) {
+  if (alreadySelected) return false;
+  switch (o) {
+    case SettingsOption::SwipeControls:
+    case SettingsOption::GyroControls:
+      if (controls) controls->toggleSwipeControls(o == SettingsOption::SwipeControls);
+      break;
+    case SettingsOption::MusicOn:
+    case SettingsOption::MusicOff:
+      if (sound) sound->toggleMusicEnabled(o == SettingsOption::MusicOn);
+      break;
+    case SettingsOption::SoundOn:
+    case SettingsOption::SoundOff:
+      if (sound) sound->toggleSoundEnabled(o == SettingsOption::SoundOn);
+      break;
+  }
+  return true;
+}
+
+int countdownNumber(float elapsed) { return int(roundHalfToEven(double(4.0f - elapsed))); }
+
+CountdownStep stepResumeCountdown(int& state, int& startTime, float now, int& shownNumber) {
+  if (state == 1) {
+    startTime = int(now);
+    state = 2;
+    return CountdownStep::Started;
+  }
+  if (state != 2) return CountdownStep::Idle;
+  float elapsed = now - float(startTime);
+  shownNumber = countdownNumber(elapsed);
+  if (elapsed >= 3.0f) {
+    state = 0;
+    startTime = 0;
+    return CountdownStep::Finished;
+  }
+  return CountdownStep::Counting;
+}
+
+bool distanceNoticeDue(float distance, float interval) {
+  double rounded = roundHalfToEven(double(distance));
+  return interval > 0 && std::fmod(rounded, double(interval)) == 0.0 && distance != 0.0f;
+}
+
+std::string distanceNoticeText(float distance) { return std::to_string(int64_t(roundHalfToEven(double(distance)))); }
+
+void reportScoreGain(MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements, int gain) {
+  if (missions) missions->incrementMissionCount(MissionsControllerCS::MissionTypes::Score, gain);
+  if (achievements)
+    achievements->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Score, gain);
+}
+
+void reportDistanceSample(MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements) {
+  if (missions) missions->incrementMissionCount(MissionsControllerCS::MissionTypes::Distance);
+  if (achievements) achievements->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Distance);
+}
+
+bool spendCurrency(InGameScriptCS* game, int cost) {
+  if (!game || game->getCurrencyCount() < cost) return false;
+  game->alterCurrencyCount(-cost);
+  return true;
+}
+
+bool buyPowerupLevel(int& level, int maxLevel, int cost, int powerup, InGameScriptCS* game, PowerupsMainControllerCS* powerups) {
+  if (level >= maxLevel || !game || game->getCurrencyCount() < cost) return false;
+  ++level;
+  game->alterCurrencyCount(-cost);
+  if (powerups) powerups->upgradePowerup(powerup);
+  return true;
+}
+
+void grantCoinPack(InGameScriptCS* game, int reward) {
+  if (game) game->alterCurrencyCount(reward);
+}
+
+std::string powerupLevelText(int level) { return "Level " + std::to_string(level); }
+
+std::string coinPackPriceText(float cost) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, cost);  // shortest form: 0.99, 4.99, 10
+  return "$ " + (ec == std::errc() ? std::string(buf, end) : std::string("?"));
+}
+
+const char* costumeValuesProblem(bool hasMaterial, bool hasTexture, int cost) {
+  if (!hasMaterial) return "EXCEPTION: Character material not assigned to costume shop element. Check the user documentation.";
+  if (!hasTexture) return "EXCEPTION: Character texture not assigned to costume shop element. Check the user documentation.";
+  if (cost <= 0) return "EXCEPTION: No cost assigned to the costume shop element. Check the user documentation.";
+  return nullptr;
+}
+
+const char* powerupValuesProblem(int upgradeCost, int maxLevel) {
+  if (upgradeCost <= 0) return "EXCEPTION: No cost assigned to the Power-up shop element. Check the user documentation.";
+  if (maxLevel <= 0) return "EXCEPTION: Power-up upgrade level cannot be zero. Check the user documentation.";
+  return nullptr;
+}
+
+const char* utilityValuesProblem(int cost) {
+  return cost <= 0 ? "EXCEPTION: No cost assigned to the Utility shop element. Check the user documentation." : nullptr;
+}
+
+const char* coinPackValuesProblem(float cost, int reward) {
+  if (!(cost > 0)) return "EXCEPTION: No cost assigned to the IAP shop element. Check the user documentation.";
+  if (reward <= 0) return "EXCEPTION: No reward assigned to the IAP shop element. Check the user documentation.";
+  return nullptr;
+}
+
+bool logValuesProblem(const char* problem) {
+  if (problem) Log::error(problem);
+  return problem == nullptr;
+}
+
+}  // namespace gm
