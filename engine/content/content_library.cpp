@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/content/settings.h"
 #include "engine/core/log.h"
 
 namespace gm {
@@ -209,6 +210,26 @@ void mergeFragment(json& objects, const json& fragment, const std::string& file)
 }
 }  // namespace
 
+namespace {
+// An include is a file name, or a choice between files by a setting: {"choose": "interface", "files": {"text": "a.json", "widgets": "b.json"}, "default": "text"}.
+std::string includedFile(const World& world, const json& entry, const std::string& where) {
+  if (entry.is_string()) return entry.get<std::string>();
+  if (!entry.is_object() || !entry.contains("choose") || !entry["choose"].is_string() || !entry.contains("files") ||
+      !entry["files"].is_object())
+    throw ContentError(where + ": expected a file name or {\"choose\": \"setting\", \"files\": {\"value\": \"file\"}}");
+  const std::string key = entry["choose"].get<std::string>();
+  const json& files = entry["files"];
+  std::string value = entry.value("default", std::string());
+  if (const Settings* settings = world.settings(); settings && settings->has(key)) value = settings->getString(key);
+  if (!files.contains(value) || !files[value].is_string()) {
+    std::string known;
+    for (auto& [k, v] : files.items()) known += (known.empty() ? "\"" : ", \"") + k + "\"";
+    throw ContentError(where + ": \"" + key + "\" is \"" + value + "\"; the scene is built for " + known);
+  }
+  return files[value].get<std::string>();
+}
+}  // namespace
+
 std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::string& sceneFile) {
   json scene = readJson(sceneFile);
   std::string label = sceneFile;
@@ -217,8 +238,7 @@ std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::str
     if (!inc.is_array()) throw ContentError(sceneFile + ": /include: expected a list of scene fragment files");
     if (!scene.contains("objects")) scene["objects"] = json::array();
     for (size_t i = 0; i < inc.size(); ++i) {
-      if (!inc[i].is_string()) throw ContentError(sceneFile + ": /include/" + std::to_string(i) + ": expected a file name");
-      std::string f = inc[i].get<std::string>();
+      std::string f = includedFile(world, inc[i], sceneFile + ": /include/" + std::to_string(i));
       mergeFragment(scene["objects"], readJson(f), f);
       label += (i == 0 ? " (with " : ", ") + f;
     }

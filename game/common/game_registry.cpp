@@ -8,12 +8,14 @@ void registerRunComponents(ComponentRegistry& registry);    // game/run
 void registerTrackComponents(ComponentRegistry& registry);  // game/track
 void registerUiComponents(ComponentRegistry& registry);     // game/ui
 void registerHostComponents(ComponentRegistry& registry);   // game/host
+void registerWidgetUiComponents(ComponentRegistry& registry);  // game/ui/widget
 
 void registerGameComponents(ComponentRegistry& registry) {
   registerRunComponents(registry);
   registerTrackComponents(registry);
   registerUiComponents(registry);
   registerHostComponents(registry);
+  registerWidgetUiComponents(registry);
 }
 
 void installExecutionOrder() {

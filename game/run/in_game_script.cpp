@@ -10,6 +10,7 @@
 #include "game/track/missions_controller.h"
 #include "game/track/powerups_main_controller.h"
 #include "game/ui/menu_script.h"
+#include "game/ui/widget/ngui_menu_script.h"
 
 namespace gm {
 
@@ -21,9 +22,7 @@ void InGameScriptCS::start() {
     customMenuEnabled = true;
     hMenuScriptCS = menuGroup->getComponent<MenuScriptCS>();
   } else {
-    // The widget-toolkit menus ("UI Root (2D)") are not part of this build:
-    // hNGUIMenuScript stays empty and every widget call below is skipped.
-    hNGUIMenuScript = nullptr;
+    hNGUIMenuScript = world().findComponent<NGUIMenuScript>("UI Root (2D)");
   }
   hSoundManagerCS = world().findComponent<SoundManagerCS>("SoundManager");
   hControllerScriptCS = gameObject().getComponent<ControllerScriptCS>();
@@ -43,15 +42,17 @@ void InGameScriptCS::start() {
 void InGameScriptCS::setMenuControllerEnabled(bool on) {
   if (customMenuEnabled) {
     if (hMenuScriptCS) hMenuScriptCS->setMenuScriptStatus(on);
+  } else if (hNGUIMenuScript) {
+    hNGUIMenuScript->NGUIMenuScriptEnabled(on);
   }
-  // Widget variant: NGUIMenuScript.NGUIMenuScriptEnabled(on) on hNGUIMenuScript.
 }
 
 void InGameScriptCS::showHUD() {
   if (customMenuEnabled) {
     if (hMenuScriptCS) hMenuScriptCS->showHUDElements();
+  } else if (hNGUIMenuScript) {
+    hNGUIMenuScript->toggleHUDGroupState(true);
   }
-  // Widget variant: NGUIMenuScript.toggleHUDGroupState(true) on hNGUIMenuScript.
 }
 
 void InGameScriptCS::update() {
@@ -69,8 +70,9 @@ void InGameScriptCS::update() {
     setMenuControllerEnabled(true);
     if (customMenuEnabled) {
       if (hMenuScriptCS) hMenuScriptCS->displayPauseMenu();
+    } else if (hNGUIMenuScript) {
+      hNGUIMenuScript->ShowMenu(NGUIMenus::PauseMenu);
     }
-    // Widget variant: NGUIMenuScript.ShowMenu(NGUIMenus.PauseMenu).
     iPauseStatus = 2;
   }
 
@@ -78,8 +80,9 @@ void InGameScriptCS::update() {
     setMenuControllerEnabled(true);
     if (customMenuEnabled) {
       if (hMenuScriptCS) hMenuScriptCS->displayGameOverMenu();
+    } else if (hNGUIMenuScript) {
+      hNGUIMenuScript->ShowMenu(NGUIMenus::GameOverMenu);
     }
-    // Widget variant: NGUIMenuScript.ShowMenu(NGUIMenus.GameOverMenu).
     iDeathStatus = 0;
   } else if (iDeathStatus == 1) {
     if (hPowerupsMainControllerCS) hPowerupsMainControllerCS->deactivateAllPowerups();

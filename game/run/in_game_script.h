@@ -11,7 +11,7 @@
 namespace gm {
 
 class MenuScriptCS;
-class NGUIMenuScript;  // the widget-toolkit menus; not part of this build yet
+class NGUIMenuScript;
 class ControllerScriptCS;
 class SoundManagerCS;
 class PowerupsMainControllerCS;

@@ -6,6 +6,7 @@
 #include "game/run/in_game_script.h"
 #include "game/track/missions_list.h"
 #include "game/ui/menu_script.h"
+#include "game/ui/widget/ngui_menu_script.h"
 
 namespace gm {
 
@@ -16,7 +17,7 @@ void GlobalAchievementControllerCS::start() {
   hInGameScriptCS = gameObject().getComponent<InGameScriptCS>();
   bool customMenu = hInGameScriptCS ? hInGameScriptCS->isCustomMenuEnabled() : world().find("MenuGroup") != nullptr;
   if (customMenu) hMenuScriptCS = world().findComponent<MenuScriptCS>("MenuGroup");
-  // else: the widget-toolkit menus ("UI Root (2D)") are not part of this build.
+  else hNGUIMenuScript = world().findComponent<NGUIMenuScript>("UI Root (2D)");
 
   GoalList list = loadGoalList(world().content() ? world().content()->textAsset(kListName) : nullptr, kListName,
                                kAchievementTypeNames);
@@ -72,6 +73,7 @@ void GlobalAchievementControllerCS::checkCompletion(GlobalAchievementTypes achie
 
 void GlobalAchievementControllerCS::updateMenuDescription() {
   if (hMenuScriptCS) hMenuScriptCS->updateAchievementsMenuDescription(achievementsText());
+  else if (hNGUIMenuScript) hNGUIMenuScript->updateAchievementsMenuDescription(achievementsText());
 }
 
 std::string GlobalAchievementControllerCS::achievementsText() const {

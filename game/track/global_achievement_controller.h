@@ -13,7 +13,7 @@
 namespace gm {
 
 class MenuScriptCS;
-class NGUIMenuScript;  // the widget-toolkit menus; not part of this build yet
+class NGUIMenuScript;
 class InGameScriptCS;
 
 class GlobalAchievementControllerCS : public Component {

@@ -9,6 +9,8 @@
 #include "game/track/missions_list.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/menu_script.h"
+#include "game/ui/widget/ngui_hud_script.h"
+#include "game/ui/widget/ngui_menu_script.h"
 
 namespace gm {
 
@@ -31,8 +33,10 @@ void MissionsControllerCS::start() {
     hMenuScriptCS = world().findComponent<MenuScriptCS>("MenuGroup");
     hHUDControllerCS = world().findComponent<HUDControllerCS>("HUDMainGroup");
   }
-  // else: the widget-toolkit menus ("UI Root (2D)" and its hNGUIHUDScript) are
-  // not part of this build; hNGUIMenuScript and hNGUIHUDScript stay empty.
+  else {
+    hNGUIMenuScript = world().findComponent<NGUIMenuScript>("UI Root (2D)");
+    if (hNGUIMenuScript) hNGUIHUDScript = hNGUIMenuScript->getNGUIHUDScriptReference();
+  }
 
   GoalList list = loadGoalList(world().content() ? world().content()->textAsset(kListName) : nullptr, kListName,
                                kMissionTypeNames);
@@ -102,7 +106,8 @@ void MissionsControllerCS::checkCompletion() {
 void MissionsControllerCS::markMissionComplete(int missionIndex) {
   const MissionDetail& done = missions[size_t(iActiveMissions[size_t(missionIndex)])];
   if (hHUDControllerCS) startTask(hHUDControllerCS->displayMissionDescriptionDropDown("DONE!\n" + done.missionDescription));
-  // else: the widget HUD's notice (NGUIHUDScript) is not part of this build.
+  else if (hNGUIHUDScript)
+    startTask(hNGUIHUDScript->displayMissionDescriptionDropDown("DONE!\n" + done.missionDescription));
 
   iActiveMissions[size_t(missionIndex)] = getNextMission();
   // The new mission counts from now; this restarts every active mission of its type.
@@ -112,12 +117,17 @@ void MissionsControllerCS::markMissionComplete(int missionIndex) {
 }
 
 void MissionsControllerCS::updateMenuDescriptions() {
-  if (!hMenuScriptCS) return;  // the widget menus are not part of this build
+  if (!hMenuScriptCS && !hNGUIMenuScript) return;
   // Rebuilt on every count: one reused buffer, so counting allocates nothing.
   textBuffer_.clear();
   appendMissionsText(textBuffer_);
-  hMenuScriptCS->updatePauseMenuMissions(textBuffer_);
-  hMenuScriptCS->updateMissionsMenuMissions(textBuffer_);
+  if (hMenuScriptCS) {
+    hMenuScriptCS->updatePauseMenuMissions(textBuffer_);
+    hMenuScriptCS->updateMissionsMenuMissions(textBuffer_);
+  } else {
+    hNGUIMenuScript->updatePauseMenuMissions(textBuffer_);
+    hNGUIMenuScript->updateMissionsMenuMissions(textBuffer_);
+  }
 }
 
 std::string MissionsControllerCS::missionsText() const {

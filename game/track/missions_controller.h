@@ -15,7 +15,7 @@ namespace gm {
 
 class MenuScriptCS;
 class HUDControllerCS;
-class NGUIMenuScript;  // the widget-toolkit menus; not part of this build yet
+class NGUIMenuScript;
 class NGUIHUDScript;
 class InGameScriptCS;
 

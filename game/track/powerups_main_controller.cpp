@@ -1,5 +1,7 @@
 #include "game/track/powerups_main_controller.h"
 
+#include "engine/ui/widget.h"
+
 #include "engine/core/world.h"
 #include "game/track/track_partners.h"
 
@@ -38,10 +40,9 @@ void PowerupsMainControllerCS::start() {
     if (GameObject* bar = world().find(kMeterBarPath)) tHUDPUMeterBar = &bar->transform();
     if (tHUDPUMeter) tHUDPUMeter->setPosition(tHUDPUMeter->position() - Vec3{0, 100, 0});
   } else {
-    // The widget meter's slider value belongs to the widget toolkit, which is
-    // not part of this build; only its position is kept here.
-    if (GameObject* slider = world().find(kWidgetMeterPath)) uisHUDPUMeter = &slider->transform();
-    if (uisHUDPUMeter) uisHUDPUMeter->setPosition({0, kMeterHiddenY, 0});
+    // The slider moves in its panel's own (virtual pixel) frame.
+    uisHUDPUMeter = world().findComponent<UISlider>(kWidgetMeterPath);
+    if (uisHUDPUMeter) uisHUDPUMeter->transform().setLocalPosition({0, kMeterHiddenY, 0});
   }
 }
 
@@ -86,7 +87,7 @@ void PowerupsMainControllerCS::activatePowerUp(PowerUps index) {
     Vec3 p = tHUDPUMeter->position();
     tHUDPUMeter->setPosition({p.x, kMeterShownY, p.z});
   } else if (uisHUDPUMeter) {
-    uisHUDPUMeter->setPosition({0, 0, 0});
+    uisHUDPUMeter->transform().setLocalPosition({0, 0, 0});
   }
   bPowerupStatus[size_t(i)] = true;
   if (index == PowerUps::Ghost) {
@@ -104,7 +105,7 @@ void PowerupsMainControllerCS::deactivatePowerup(PowerUps index) {
     Vec3 p = tHUDPUMeter->position();
     tHUDPUMeter->setPosition({p.x, kMeterHiddenY, p.z});
   } else if (uisHUDPUMeter) {
-    uisHUDPUMeter->setPosition({0, kMeterHiddenY, 0});
+    uisHUDPUMeter->transform().setLocalPosition({0, kMeterHiddenY, 0});
   }
   bPowerupStatus[size_t(i)] = false;
   if (index == PowerUps::Ghost) {
@@ -128,7 +129,7 @@ void PowerupsMainControllerCS::PowerupHUDVisual(float fCurrentTime, float fTotal
       Vec3 s = tHUDPUMeterBar->localScale();
       tHUDPUMeterBar->setLocalScale({iBarLength, s.y, s.z});
     }
-    // Widget toolkit: the slider value would be iBarLength, clamped to [0, 1].
+    if (uisHUDPUMeter) uisHUDPUMeter->setValue(iBarLength);  // the slider clamps it
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace gm {
 
+class UISlider;
+
 class InGameScriptCS;
 class SoundManagerCS;
 class ControllerScriptCS;
@@ -40,9 +42,7 @@ class PowerupsMainControllerCS : public Component {
   PlayerSidesColliderScriptCS* hPlayerSidesColliderScriptCS = nullptr;
   Transform* tHUDPUMeter = nullptr;
   Transform* tHUDPUMeterBar = nullptr;
-  // The widget-toolkit meter; that interface is not part of this build, so
-  // it stays empty and the widget branches do nothing.
-  Transform* uisHUDPUMeter = nullptr;
+  UISlider* uisHUDPUMeter = nullptr;  // the widget HUD's meter
   float iBarLength = 0;
 
   void start() override;

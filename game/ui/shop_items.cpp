@@ -9,6 +9,7 @@
 #include "game/run/in_game_script.h"
 #include "game/track/powerups_main_controller.h"
 #include "game/ui/interface_rules.h"
+#include "game/ui/shop_item_fields.h"
 #include "game/ui/shop_script.h"
 #include "game/ui/ui_taps.h"
 
@@ -59,8 +60,7 @@ void setButtonShown(Transform* button, bool shown) {
 void ShopCostumeScriptCS::describe(FieldSet<ShopCostumeScriptCS>& f) {
   // The character's shared material, by its name in the material library.
   f.custom("characterMaterial", [](ShopCostumeScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
-    if (!v.is_string()) ctx.fail("expected the name of a material");
-    c.characterMaterial = MaterialLibrary::global().getOrCreate(v.get<std::string>());
+    readCharacterMaterial(v, c.characterMaterial, ctx);
   });
   f.field("characterCostume", &ShopCostumeScriptCS::characterCostume);
   f.field("costumeCost", &ShopCostumeScriptCS::costumeCost);
@@ -124,20 +124,7 @@ void ShopPowerupScriptCS::describe(FieldSet<ShopPowerupScriptCS>& f) {
   f.field("powerupUpgradeLevelMAX", &ShopPowerupScriptCS::powerupUpgradeLevelMAX);
   f.field("upgradeCost", &ShopPowerupScriptCS::upgradeCost);
   f.custom("powerup", [](ShopPowerupScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
-    static constexpr const char* kNames[] = {"Magnetism", "Ghost", "Currency"};
-    if (v.is_number_integer()) {
-      int n = v.get<int>();
-      if (n < 0 || n > 2) ctx.fail("a powerup is 0 (Magnetism), 1 (Ghost) or 2 (Currency)");
-      c.powerup = n;
-      return;
-    }
-    if (v.is_string())
-      for (int i = 0; i < 3; ++i)
-        if (v.get<std::string>() == kNames[i]) {
-          c.powerup = i;
-          return;
-        }
-    ctx.fail("expected \"Magnetism\", \"Ghost\" or \"Currency\", got " + v.dump());
+    readPowerupKind(v, c.powerup, ctx);
   });
 }
 

@@ -10,6 +10,9 @@
 // the driver (menu tap, key presses, the frame loop and the JSON summary).
 #include "platform/headless/autoplay.h"
 
+#include "engine/ui/widget_input.h"
+#include "engine/ui/widget_root.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -519,6 +522,9 @@ Vec2 screenPointOf(const Camera& camera, const Transform& t) {
   return {p.x, p.y};
 }
 
+constexpr const char* kWidgetPlay = "UI Root (2D)/Camera/Anchor/MainMenu/Button_Play";
+constexpr const char* kWidgetPlayAgain = "UI Root (2D)/Camera/Anchor/GameOverMenu/Button_PlayAgain";
+
 // One run of the game scene: its partners, the planner and the watch.
 class Driver {
  public:
@@ -537,13 +543,30 @@ class Driver {
     return ctrl_ && game_;
   }
 
-  // The main menu's play button, tapped like a finger would; without the
-  // 3D-text menus the run is started directly.
+  // Where a widget button is on the screen, if it is there and shown.
+  bool widgetButtonAt(const char* path, Vec2& at) {
+    GameObject* b = w_.find(path);
+    UIRoot* root = b ? widgetRootOf(*b) : nullptr;
+    const UIButton* button = b ? b->getComponent<UIButton>() : nullptr;
+    if (!root || !button || !button->hitWidget() || !button->isActiveAndEnabled()) return false;
+    const Input& in = w_.input();
+    WidgetRect r = root->screenRect(*button->hitWidget(), root->screenFor(in.screenWidth(), in.screenHeight()));
+    at = {r.x + r.width / 2, r.y + r.height / 2};
+    return true;
+  }
+
+  // The main menu's play button (3D-text or widget), tapped like a finger
+  // would; without either the run is started directly.
   void startRun() {
     auto* menu = w_.findComponent<MenuScriptCS>("MenuGroup");
+    Vec2 at;
     if (menu && menu->HUDCamera && !menu->tMainMenuButtons.empty() && menu->tMainMenuButtons[0]) {
       runUntil(rt_, 60, [&] { return menu->CurrentMenu == MenuScriptCS::MainMenu; });
       presser_.tap(screenPointOf(*menu->HUDCamera, *menu->tMainMenuButtons[0]));
+      if (runUntil(rt_, 30, [&] { return game_->iMenuStatus == 0; })) return;
+      Log::warning("autoplay: the play button did not start the run; starting it directly");
+    } else if (runUntil(rt_, 60, [&] { return widgetButtonAt(kWidgetPlay, at); })) {
+      presser_.tap(at);
       if (runUntil(rt_, 30, [&] { return game_->iMenuStatus == 0; })) return;
       Log::warning("autoplay: the play button did not start the run; starting it directly");
     }
@@ -553,12 +576,21 @@ class Driver {
   // After a game over: the game-over menu's PLAY AGAIN, as a player taps it.
   // False when there is no such menu or it never showed.
   bool tapPlayAgain() {
+    if (w_.find("UI Root (2D)")) return tapWidgetPlayAgain();
     auto* menu = w_.findComponent<MenuScriptCS>("MenuGroup");
     if (!menu || !menu->HUDCamera || menu->tGameOverButtons.size() < 2 || !menu->tGameOverButtons[1]) return false;
     if (!runUntil(rt_, 60 * 10, [&] { return menu->CurrentMenu == MenuScriptCS::GameOverMenu && menu->enabled(); }))
       return false;
     rt_.frame(1.0 / 60);  // the menu takes taps from the frame after it is switched on
     presser_.tap(screenPointOf(*menu->HUDCamera, *menu->tGameOverButtons[1]));
+    const int loads = w_.scenesLoaded();
+    return runUntil(rt_, 30, [&] { return w_.scenesLoaded() > loads; });
+  }
+
+  bool tapWidgetPlayAgain() {
+    Vec2 at;
+    if (!runUntil(rt_, 60 * 10, [&] { return widgetButtonAt(kWidgetPlayAgain, at); })) return false;
+    presser_.tap(at);
     const int loads = w_.scenesLoaded();
     return runUntil(rt_, 30, [&] { return w_.scenesLoaded() > loads; });
   }

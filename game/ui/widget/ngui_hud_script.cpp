@@ -1,0 +1,133 @@
+#include "game/ui/widget/ngui_hud_script.h"
+
+#include "engine/core/world.h"
+#include "engine/ui/widget.h"
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
+#include "game/track/global_achievement_controller.h"
+#include "game/track/missions_controller.h"
+#include "game/track/powerups_main_controller.h"
+#include "game/ui/interface_rules.h"
+
+namespace gm {
+
+namespace {
+constexpr float kHiddenHeight = 1000;
+}  // namespace
+
+void NGUIHUDScript::describe(FieldSet<NGUIHUDScript>& f) {
+  f.field("fDistanceNotification", &NGUIHUDScript::fDistanceNotification);
+}
+
+UILabel* NGUIHUDScript::label(const char* path) const {
+  Transform* t = transform().find(path);
+  return t ? t->gameObject().getComponent<UILabel>() : nullptr;
+}
+
+void NGUIHUDScript::start() {
+  World& w = world();
+  hInGameScriptCS = w.findComponent<InGameScriptCS>("Player");
+  hMissionsControllerCS = w.findComponent<MissionsControllerCS>("Player");
+  hGlobalAchievementControllerCS = w.findComponent<GlobalAchievementControllerCS>("Player");
+  hPowerupsMainControllerCS = w.findComponent<PowerupsMainControllerCS>("Player");
+  hControllerScriptCS = w.findComponent<ControllerScriptCS>("Player");
+  uilScore = label("ScoreGroup/Text_Score");
+  uilCurrency = label("CurrencyGroup/Text_Currency");
+  uilDistanceNotif = label("DistanceNotifier/Text_Distance");
+  if (GameObject* n = w.find("UI Root (2D)/Camera/Anchor/HUDGroup/DistanceNotifier")) {
+    tDistanceNotification = &n->transform();
+    distanceNotifDefaultPosition = tDistanceNotification->localPosition();
+    Vec3 p = distanceNotifDefaultPosition;
+    tDistanceNotification->setLocalPosition({p.x, kHiddenHeight, p.z});
+  }
+  tMissionDropDown = transform().find("MissionNotifier");
+  missionDescription = label("MissionNotifier/Text_MissionDescription");
+  fPreviousDistance = fCurrentDistance = 0;
+  fCurrentTime = fPreviousTime = 0;
+}
+
+void NGUIHUDScript::fixedUpdate() {
+  if (hInGameScriptCS && hInGameScriptCS->isGamePaused()) return;
+  UpdateHUDStats();
+  if (iDistanceNotifState == 0 && distanceNoticeDue(fCurrentDistance, fDistanceNotification))
+    startTask(displayDistanceNotificaiton());
+}
+
+void NGUIHUDScript::UpdateHUDStats() {
+  if (fCurrentTime - fPreviousTime >= 0.1f) {
+    // Whole metres only: the fraction of a sample is dropped, not carried.
+    int gain = int(fCurrentDistance - fPreviousDistance);
+    if (hInGameScriptCS) hInGameScriptCS->incrementLevelScore(gain);
+    reportScoreGain(hMissionsControllerCS, hGlobalAchievementControllerCS, gain);
+    fPreviousDistance = fCurrentDistance;
+    if (hControllerScriptCS) fCurrentDistance = hControllerScriptCS->getCurrentMileage();
+    reportDistanceSample(hMissionsControllerCS, hGlobalAchievementControllerCS);
+    fPreviousTime = fCurrentTime;
+  } else if (hControllerScriptCS) {
+    fCurrentDistance = hControllerScriptCS->getCurrentMileage();
+  }
+  fCurrentTime = world().time().time();
+  if (uilScore && hInGameScriptCS) uilScore->setText(std::to_string(hInGameScriptCS->getLevelScore()));
+  if (uilCurrency && hPowerupsMainControllerCS) uilCurrency->setText(std::to_string(hPowerupsMainControllerCS->getCurrencyUnits()));
+}
+
+Task NGUIHUDScript::displayDistanceNotificaiton() {
+  const float step = world().time().fixedDeltaTime();
+  for (;;) {
+    switch (iDistanceNotifState) {
+      case 0:
+        if (tDistanceNotification) {
+          tDistanceNotification->setLocalPosition(distanceNotifDefaultPosition);
+          tDistanceNotification->setLocalScale({0, 0, 0});
+        }
+        if (uilDistanceNotif) uilDistanceNotif->setText(distanceNoticeText(fCurrentDistance));
+        iDistanceNotifState = 1;
+        break;
+      case 1: {
+        if (!tDistanceNotification) {
+          iDistanceNotifState = 2;
+          break;
+        }
+        Vec3 s = Lerp(tDistanceNotification->localScale(), Vec3{1.79f, 1.79f, 1.f}, step * 2.5f);
+        tDistanceNotification->setLocalScale(s);
+        if (s.x >= 1.65f) iDistanceNotifState = 2;
+        break;
+      }
+      case 2:
+        if (tDistanceNotification) {
+          Vec3 p = tDistanceNotification->localPosition();
+          tDistanceNotification->setLocalPosition({p.x, kHiddenHeight, p.z});
+        }
+        iDistanceNotifState = 3;
+        break;
+      default:
+        iDistanceNotifState = 0;
+        co_return;
+    }
+    co_await nextFixedStep();
+  }
+}
+
+Task NGUIHUDScript::displayMissionDescriptionDropDown(std::string description) {
+  const float step = world().time().fixedDeltaTime();
+  missionDropDownState = 0;
+  if (missionDescription) missionDescription->setText(description);
+  for (;;) {
+    if (!tMissionDropDown || missionDropDownState == 2) {
+      missionDropDownState = -1;
+      co_return;
+    }
+    Vec3 p = tMissionDropDown->localPosition();
+    if (missionDropDownState == 0) {
+      p.y = Lerp(p.y, 0.f, step * 2.5f);
+      if (p.y <= 1.f) missionDropDownState = 1;
+    } else {
+      p.y = Lerp(p.y, 100.f, step * 4.5f);
+      if (p.y >= 99.f) missionDropDownState = 2;
+    }
+    tMissionDropDown->setLocalPosition(p);
+    co_await nextFixedStep();
+  }
+}
+
+}  // namespace gm
