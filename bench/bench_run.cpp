@@ -2,68 +2,78 @@
 // and the heap allocations a step makes, and the headless simulation speed
 // of a whole autoplay run in game seconds per wall second.
 //
-// The step benchmark plays a ghost run (both collision sensors off, so the
-// character runs through obstacles and the run goes on); the step's work is
+// The step benchmark plays one steady run that never restarts: the collision
+// sensors count no contact as an obstacle, so the character runs through
+// them, and the track is drawn without its pit patch, so it never falls. The step's work is
 // otherwise the full game's: path, patches, elements, pickups, enemy,
-// camera, sound, HUD and physics contacts. A run that falls into a pit is
-// restarted outside the timing.
+// camera, sound, HUD and physics contacts. It is warmed for a minute of game
+// time first, so every patch template has been placed and left behind.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/object.h"
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "game/run/player_sensors.h"
+#include "game/track/patches_randomizer.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/runtime.h"
 #include "tests/support/alloc_counter_impl.h"
 
 namespace {
 
-struct RunningScene {
+constexpr int kWarmSteps = 3000;  // a minute of game time
+
+struct SteadyRun {
   std::unique_ptr<gm::Runtime> rt;
   gm::InGameScriptCS* game = nullptr;
 
-  RunningScene() { restart(); }
-  void restart() {
+  SteadyRun() {
     gm::RuntimeOptions o;
     o.renderAudio = false;
     rt = std::make_unique<gm::Runtime>(o);
     rt->world().random().setFixedSeed(11);
     rt->start(1);
+    // Before the first frame draws the start patches.
+    auto* patches = rt->world().findComponent<gm::PatchesRandomizerCS>("Player");
+    std::erase_if(patches->patchesPrefabs, [](const gm::ObjectTemplate* t) { return t && t->name() == "Patch_Pits"; });
     for (int i = 0; i < 3; ++i) rt->frame(1.0 / 60);
     game = rt->world().findComponent<gm::InGameScriptCS>("Player");
-    rt->world().findComponent<gm::PlayerFrontColliderScriptCS>("PlayerFrontCollider")->deactivateCollider();
-    rt->world().findComponent<gm::PlayerSidesColliderScriptCS>("PlayerSidesCollider")->deactivateCollider();
+    // The sensors stay on and see their contacts; none of them counts.
+    rt->world().findComponent<gm::PlayerFrontColliderScriptCS>("PlayerFrontCollider")->iContactLayerMask = 0;
+    rt->world().findComponent<gm::PlayerSidesColliderScriptCS>("PlayerSidesCollider")->iContactLayerMask = 0;
     game->launchGame();
-    for (int i = 0; i < 300; ++i) step();  // warm: pools, caches and capacities settle
+    for (int i = 0; i < kWarmSteps; ++i) step();
   }
   void step() { rt->world().frame(0.02); }  // exactly one fixed step
   bool ended() const { return game->isEnergyZero() || game->isGamePaused(); }
 };
 
 void BM_FixedStepOfARun(benchmark::State& state) {
-  RunningScene scene;
+  SteadyRun run;
+  if (run.ended()) {
+    state.SkipWithError("the run ended while warming up");
+    return;
+  }
   size_t allocations = 0, stepsWithAllocations = 0, steps = 0;
   for (auto _ : state) {
-    if (scene.ended()) {
-      state.PauseTiming();
-      scene.restart();
-      state.ResumeTiming();
-    }
     gm::testing::AllocationCounter::arm();
-    scene.step();
+    run.step();
     size_t n = gm::testing::AllocationCounter::disarm();
     allocations += n;
     stepsWithAllocations += n > 0;
     ++steps;
   }
+  if (run.ended()) state.SkipWithError("the run ended: the figure would mix in a game-over screen");
   state.counters["allocs_per_step"] = double(allocations) / double(steps);
   state.counters["steps_with_allocs"] = double(stepsWithAllocations) / double(steps);
+  state.SetLabel("goal: at most 2 us a step, 0 allocations");
 }
 BENCHMARK(BM_FixedStepOfARun)->Unit(benchmark::kNanosecond);
 
@@ -109,6 +119,7 @@ void BM_AutoplayRun120s(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+  state.SetLabel("goal: at least 5000 game seconds per wall second");
 }
 BENCHMARK(BM_AutoplayRun120s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

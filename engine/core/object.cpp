@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "engine/core/world.h"
 
@@ -63,7 +64,16 @@ void Transform::invalidate() {
   for (auto* c : children_) c->invalidate();
 }
 
+namespace {
+// Bit for bit, so -0 and NaN still count as changes: a skipped set must
+// leave exactly what the set would have.
+bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+}  // namespace
+
+// Setting what is already there is no change: caches keyed on the version
+// (colliders, world poses, drawing) stay valid, and children are not walked.
 void Transform::setLocalPosition(Vec3 p) {
+  if (sameBits(p, localPosition_)) return;
   localPosition_ = p;
   invalidate();
 }
@@ -86,6 +96,7 @@ void Transform::setLocalEulerAngles(Vec3 d) {
 }
 
 void Transform::setLocalScale(Vec3 s) {
+  if (sameBits(s, localScale_)) return;
   localScale_ = s;
   invalidate();
 }

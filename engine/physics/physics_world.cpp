@@ -40,6 +40,7 @@ void PhysicsWorld::add(Collider& c) {
   c.builtVersion_ = 0;  // rebuild once, now that the shape may use our BVH cache
   proxies_.push_back(Proxy{Aabb{}, &c, 0, 0, false});
   rayCandidatesValid_ = false;
+  sweepStale_ = true;
   refreshProxy(proxies_.back());
 }
 
@@ -50,6 +51,7 @@ void PhysicsWorld::remove(Collider& c) {
   proxies_[i].collider->proxy_ = i;
   proxies_.pop_back();  // the sweep re-sorts before it next runs
   rayCandidatesValid_ = false;
+  sweepStale_ = true;
   // Its old pairs die with its serial: back while still overlapping, it
   // begins again. Contacts not yet delivered are dropped.
   for (Pair& p : began_)
@@ -70,12 +72,16 @@ std::shared_ptr<const MeshBvh> PhysicsWorld::meshBvh(const MeshPtr& mesh) {
 
 void PhysicsWorld::refreshProxy(Proxy& p) {
   Collider& c = *p.collider;
-  if (c.refresh()) p.bounds = c.bounds_;
+  if (c.refresh()) {
+    p.bounds = c.bounds_;
+    sweepStale_ = true;
+  }
   // Layer and sensor flag may change without the transform moving.
   const int layer = c.gameObject().layer();
   if (p.layerBit != 1u << layer) rayCandidatesValid_ = false;
   p.layerBit = 1u << layer;
   p.interactsWith = layers_.row(layer);
+  if (p.sensor != c.isTrigger) sweepStale_ = true;
   p.sensor = c.isTrigger;
 }
 
@@ -109,7 +115,10 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
     Proxy& p = proxies_[i];
     Collider& c = *p.collider;
     if (sensors == SensorHits::Ignore && c.isTrigger) continue;
-    if (c.refresh()) p.bounds = c.bounds_;
+    if (c.refresh()) {
+      p.bounds = c.bounds_;
+      sweepStale_ = true;
+    }
     float tEnter, distance;
     Vec3 normal;
     if (!rayAabb(ray, p.bounds, tEnter)) continue;
@@ -205,7 +214,10 @@ void PhysicsWorld::findOverlaps() {
 
 void PhysicsWorld::afterFixedStep(World& /*world*/) {
   for (Proxy& p : proxies_) refreshProxy(p);
-  sortProxies();
+  // Most colliders stand still: with nothing moved, added or removed, the
+  // order and the sweep's lists are still right.
+  if (sweepStale_) sortProxies();
+  sweepStale_ = false;
   findOverlaps();
 
   // Begun = overlapping now but not after the previous step (both sorted).

@@ -119,6 +119,9 @@ class PhysicsWorld final : public FixedStepSystem {
   std::vector<uint32_t> sensors_;
   std::vector<uint32_t> longProxies_;
   float maxShortLength_ = 0;
+  // Whether a proxy was added, removed, moved or changed its sensor flag
+  // since the last sort.
+  bool sweepStale_ = true;
   uint64_t layerChangesSeen_ = ~uint64_t(0);  // GameObject::layerChanges() when layer bits were last read
   // Indices of the proxies on rayCandidatesMask_'s layers, for casts.
   std::vector<uint32_t> rayCandidates_;

@@ -23,13 +23,13 @@ void readPowerUps(const nlohmann::json& v, PowerupsMainControllerCS::PowerUps& o
   ctx.fail("expected a powerup type (Magnetism, Ghost, Currency or 0, 1, 2), got " + v.dump());
 }
 
-// Walks the tree itself: this runs every step of a pickup's life, and a
-// collected list would allocate each time.
-void setRenderers(Transform* root, bool on) {
+// The renderers of a child and its descendants, gathered once: hiding
+// repeats every step of a passed or collected item's life.
+void gatherRenderers(Transform* root, std::vector<MeshRenderer*>& out) {
   if (!root) return;
   for (auto& c : root->gameObject().components())
-    if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) r->setEnabled(on);
-  for (Transform* child : root->children()) setRenderers(child, on);
+    if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) out.push_back(r);
+  for (Transform* child : root->children()) gatherRenderers(child, out);
 }
 }  // namespace
 
@@ -60,25 +60,21 @@ void PowerupScriptCS::initPowerupScript() {
 }
 
 void PowerupScriptCS::toggleMeshRenderer(bool bState) {
-  // Hiding repeats every step once an item is passed or collected: the
-  // children are looked up on the first call only.
   if (!meshChildrenFound_) {
-    tCenter_ = transform().find("Center");
-    tCrystal_ = transform().find("A_Crystal");
-    tShadow_ = transform().find("Shadow");
+    switch (powerupType) {
+      case PowerUps::Magnetism:
+        gatherRenderers(transform().find("Center"), renderers_);
+        break;
+      case PowerUps::Currency:
+        gatherRenderers(transform().find("A_Crystal"), renderers_);
+        gatherRenderers(transform().find("Shadow"), renderers_);
+        break;
+      case PowerUps::Ghost:
+        break;
+    }
     meshChildrenFound_ = true;
   }
-  switch (powerupType) {
-    case PowerUps::Magnetism:
-      setRenderers(tCenter_, bState);
-      break;
-    case PowerUps::Currency:
-      setRenderers(tCrystal_, bState);
-      setRenderers(tShadow_, bState);
-      break;
-    case PowerUps::Ghost:
-      break;
-  }
+  for (MeshRenderer* r : renderers_) r->setEnabled(bState);
 }
 
 void PowerupScriptCS::fixedUpdate() {

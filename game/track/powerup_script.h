@@ -3,6 +3,8 @@
 // enough, it is collected, flies to the player and shrinks, then hides; left
 // more than 300 units behind, it hides too.
 #pragma once
+#include <vector>
+
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
 #include "game/track/powerups_main_controller.h"
@@ -10,6 +12,7 @@
 namespace gm {
 
 class InGameScriptCS;
+class MeshRenderer;
 
 class PowerupScriptCS : public Component {
   GM_COMPONENT(PowerupScriptCS)
@@ -41,11 +44,10 @@ class PowerupScriptCS : public Component {
   void onTrackStep(float dt);
   void collectedStep();
 
-  // The children whose renderers show the item (those its type has).
+  // The renderers that show the item (under the children its type has),
+  // found on the first toggle; the type is set before that and kept.
   bool meshChildrenFound_ = false;
-  Transform* tCenter_ = nullptr;
-  Transform* tCrystal_ = nullptr;
-  Transform* tShadow_ = nullptr;
+  std::vector<MeshRenderer*> renderers_;
 };
 
 }  // namespace gm
