@@ -271,10 +271,7 @@ struct Renderer::Impl {
       if (&q == &layout.quads.front()) lo = hi = {q.x0, q.y0, 0};
       lo = {std::min({lo.x, q.x0, q.x1}), std::min({lo.y, q.y0, q.y1}), 0};
       hi = {std::max({hi.x, q.x0, q.x1}), std::max({hi.y, q.y0, q.y1}), 0};
-      // Two triangles, clockwise as seen by a camera looking along +z.
-      const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
-                                   {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
-      for (const auto& c : corners) textVertices.insert(textVertices.end(), {c[0], c[1], 0.f, c[2], c[3]});
+      appendGlyphTriangles(q, textVertices);
     }
     GpuText g;
     g.bounds = {(lo + hi) * 0.5f, (hi - lo).magnitude() * 0.5f};
@@ -647,9 +644,7 @@ struct Renderer::Impl {
     model.at(1, 3) = std::round(r.y + r.height / 2);
     textVertices.clear();
     for (const TextQuad& q : layout.quads) {
-      const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
-                                   {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
-      for (const auto& c : corners) textVertices.insert(textVertices.end(), {c[0], c[1], 0.f, c[2], c[3]});
+      appendGlyphTriangles(q, textVertices);
     }
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(textVertices.size() * sizeof(float)), textVertices.data(), GL_STREAM_DRAW);
     setMat4(textPerDraw.model, model);

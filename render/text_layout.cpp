@@ -87,4 +87,10 @@ void layoutText(const FontAtlas& atlas, std::string_view utf8, const TextStyle& 
   out.height = blockHeight * scale;
 }
 
+void appendGlyphTriangles(const TextQuad& q, std::vector<float>& out) {
+  const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
+                               {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
+  for (const auto& c : corners) out.insert(out.end(), {c[0], c[1], 0.f, c[2], c[3]});
+}
+
 }  // namespace gm

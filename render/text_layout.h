@@ -42,6 +42,10 @@ struct TextLayout {
   }
 };
 
+// Appends a quad as two triangles (clockwise as seen by a camera looking
+// along +z) of five floats a vertex: x, y, z = 0, u, v.
+void appendGlyphTriangles(const TextQuad& q, std::vector<float>& out);
+
 // Reuses out's storage.
 void layoutText(const FontAtlas& atlas, std::string_view utf8, const TextStyle& style, TextLayout& out);
 TextStyle textStyleOf(const TextMesh& text);

@@ -183,9 +183,7 @@ const WidgetPass::GpuLabel* WidgetPass::label(const UILabel& l, const WidgetDraw
   layoutText(*atlas, text, style, layout_);
   vertices_.clear();
   for (const TextQuad& q : layout_.quads) {
-    const float corners[6][4] = {{q.x0, q.y0, q.u0, q.v1}, {q.x0, q.y1, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v0},
-                                 {q.x0, q.y0, q.u0, q.v1}, {q.x1, q.y1, q.u1, q.v0}, {q.x1, q.y0, q.u1, q.v1}};
-    for (const auto& c : corners) vertices_.insert(vertices_.end(), {c[0], c[1], 0.f, c[2], c[3]});
+    appendGlyphTriangles(q, vertices_);
   }
   GpuLabel g;
   g.atlas = resources_.atlasTexture(*atlas);
