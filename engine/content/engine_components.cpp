@@ -1,4 +1,5 @@
 // Every component type the engine itself provides, by its scene type name.
+#include "engine/adnet/ad_network_screen.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
@@ -15,6 +16,7 @@ void registerEngineComponents(ComponentRegistry& r) {
   r.add<Animation>();
   r.add<Animator>();
   registerDrawableComponents(r);
+  registerAdNetworkComponents(r);
 }
 
 }  // namespace gm

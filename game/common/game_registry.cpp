@@ -9,6 +9,7 @@ void registerTrackComponents(ComponentRegistry& registry);  // game/track
 void registerUiComponents(ComponentRegistry& registry);     // game/ui
 void registerHostComponents(ComponentRegistry& registry);   // game/host
 void registerWidgetUiComponents(ComponentRegistry& registry);  // game/ui/widget
+void registerAdsComponents(ComponentRegistry& registry);    // game/ads
 
 void registerGameComponents(ComponentRegistry& registry) {
   registerRunComponents(registry);
@@ -16,6 +17,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerUiComponents(registry);
   registerHostComponents(registry);
   registerWidgetUiComponents(registry);
+  registerAdsComponents(registry);
 }
 
 void installExecutionOrder() {

@@ -114,6 +114,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   world_->setDevice(device_.get());
   host_ = std::make_unique<HeadlessHost>(store_.get(), device_.get());
   host_->bind(bridge_);
+  bindApplicationObject();
 
   mixer_ = std::make_unique<Mixer>(44100, 2);
   sink_ = std::make_unique<HeadlessAudioSink>(*mixer_);
@@ -138,6 +139,21 @@ Runtime::~Runtime() {
   // Scripts tear down while every service still exists.
   world_.reset();
   if (AnimationLibrary::current() == animations_.get()) AnimationLibrary::setCurrent(nullptr);
+}
+
+// The app's own record, as a phone's application object gives it: package,
+// version and the device's secure id (the hashed device id, never a raw one).
+void Runtime::bindApplicationObject() {
+  auto app = std::make_shared<HostObject>();
+  const std::string package = settings_.getString("app.packageName");
+  const std::string version = settings_.getString("app.versionName");
+  const int code = settings_.getInt("app.versionCode");
+  DeviceServices* device = device_.get();
+  app->method("getPackageName", [package] { return package; });
+  app->method("getVersionName", [version](const std::string&) { return version; });
+  app->method("getVersionCode", [code](const std::string&) { return code; });
+  app->method("getAndroidId", [device] { return device->deviceId(); });
+  bridge_.bindStatic("android.app.Application", "current", std::move(app));
 }
 
 void Runtime::start(int scene) { world_->loadSceneNow(scene); }

@@ -81,6 +81,7 @@ class Runtime {
   };
 
  private:
+  void bindApplicationObject();
   RuntimeOptions options_;
   std::shared_ptr<LoadedContent> loaded_;
   Settings settings_;

@@ -1,0 +1,130 @@
+#include "game/ads/reward_prompt.h"
+
+#include <string_view>
+
+#include "engine/core/world.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/text_mesh.h"
+#include "game/ads/ad_engine.h"
+#include "game/ads/prompt_button.h"
+
+namespace gm {
+
+bool AdCoVideoAdCalling::configure = false;
+bool AdCoVideoAdCalling::is_reward_btn = false;
+
+namespace {
+struct PanelTexts {
+  std::string_view key, received, rewards, claim;
+};
+constexpr PanelTexts kLanguages[] = {
+    {"english", "You have received", "Rewards!", "Claim"},
+    {"france", "Vous avez reçu", "Récompenses!", "revendication"},
+    {"german", "Du hast erhalten", "Belohnt!", "Anspruch"},
+    {"italian", "Hai ricevuto", "Premi!", "Richiesta"},
+    {"spanish", "Has recibido", "recompensas!", "Reclamación"},
+    {"portuguese", "Você recebeu", "Recompensas!", "reivindicação"},
+    {"russian", "Вы получили", "Награды!", "Запрос"},
+    {"japenese", "あなたは受け取った", "報酬！", "請求"},
+    {"korean", "당신은 받았습니다", "보상!", "청구"},
+};
+
+TextMesh* labelOf(GameObject* o) { return o ? o->getComponentInChildren<TextMesh>() : nullptr; }
+}  // namespace
+
+void AdCoVideoAdCalling::describe(FieldSet<AdCoVideoAdCalling>& f) {
+  f.field("AdCoButton", &AdCoVideoAdCalling::AdCoButton);
+  f.field("AdCoButton_exit", &AdCoVideoAdCalling::AdCoButton_exit);
+  f.field("VideoAddCongoPrompt", &AdCoVideoAdCalling::VideoAddCongoPrompt);
+  f.field("homeCoinsLbl", &AdCoVideoAdCalling::homeCoinsLbl);
+  f.field("homeSceneName", &AdCoVideoAdCalling::homeSceneName);
+}
+
+void AdCoVideoAdCalling::start() {
+  if (VideoAddCongoPrompt) VideoAddCongoPrompt->setActive(false);
+  // The coin total shows from the start, not only after the first reward.
+  if (TextMesh* t = labelOf(homeCoinsLbl); t && world().store())
+    t->setText(std::to_string(world().store()->getInt("Total_money", 0)));
+}
+
+bool AdCoVideoAdCalling::pressed(GameObject* owner, const char* childPath) const {
+  if (!owner) return false;
+  GameObject* o = owner;
+  if (childPath) {
+    Transform* t = owner->transform().find(childPath);
+    if (!t) return false;
+    o = &t->gameObject();
+  }
+  auto* b = o->getComponent<PromptButton>();
+  return b && b->pressed();
+}
+
+void AdCoVideoAdCalling::update() {
+  // The panel's buttons first: while it is open the video buttons wait.
+  const bool panelOpen = VideoAddCongoPrompt && VideoAddCongoPrompt->activeInHierarchy();
+  if (panelOpen) {
+    if (pressed(VideoAddCongoPrompt, "videoBg/okBtn")) videoOkyBtn();
+  } else if (pressed(AdCoButton) || pressed(AdCoButton_exit)) {
+    onVideoAddCalling();
+  }
+
+  if (AdCoButton) AdCoButton->setActive(is_reward_btn);
+  if (AdCoButton_exit) AdCoButton_exit->setActive(is_reward_btn);
+  if (AdEngine::startappReward) {
+    AdEngine::startappReward = false;
+    RewardRecieved();
+  }
+}
+
+void AdCoVideoAdCalling::onVideoAddCalling() {
+  if (AdEngine::_instance) AdEngine::_instance->videoAd();
+}
+
+void AdCoVideoAdCalling::RewardRecieved() {
+  if (!VideoAddCongoPrompt) return;
+  VideoAddCongoPrompt->setActive(true);
+  applyLanguage();
+  amountForVideo = world().activeSceneName() == homeSceneName ? 50 : 1;
+  setLabel("videoBg/videoAmount", std::to_string(amountForVideo));
+}
+
+void AdCoVideoAdCalling::applyLanguage() {
+  KeyValueStore* store = world().store();
+  const std::string chosen = store && store->hasKey("language_select") ? store->getString("language_select") : "";
+  for (const PanelTexts& t : kLanguages) {
+    if (chosen != t.key) continue;
+    setLabel("videoBg/lbl_2", std::string(t.received));
+    setLabel("videoBg/lbl", std::string(t.rewards));
+    setLabel("videoBg/okBtn/Label", std::string(t.claim));
+    return;
+  }
+}
+
+void AdCoVideoAdCalling::setLabel(const char* childPath, const std::string& text) {
+  if (!VideoAddCongoPrompt) return;
+  Transform* t = VideoAddCongoPrompt->transform().find(childPath);
+  if (TextMesh* label = t ? t->gameObject().getComponent<TextMesh>() : nullptr) label->setText(text);
+}
+
+void AdCoVideoAdCalling::videoOkyBtn() {
+  KeyValueStore* store = world().store();
+  if (store) {
+    const int total = store->getInt("Total_money", 0) + amountForVideo;
+    store->setInt("Total_money", total);
+    store->save();
+    if (TextMesh* t = labelOf(homeCoinsLbl)) t->setText(std::to_string(total));
+  }
+  amountForVideo = 0;
+  if (VideoAddCongoPrompt) VideoAddCongoPrompt->setActive(false);
+}
+
+void AdCoVideoAdCalling::videoOkyBtn1() {
+  if (KeyValueStore* store = world().store()) {
+    store->setInt("Total_gem", store->getInt("Total_gem", 0) + amountForVideo);
+    store->save();
+  }
+  amountForVideo = 0;
+  if (VideoAddCongoPrompt) VideoAddCongoPrompt->setActive(false);
+}
+
+}  // namespace gm
