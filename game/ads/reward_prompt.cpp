@@ -2,11 +2,13 @@
 
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/text_mesh.h"
 #include "game/ads/ad_engine.h"
 #include "game/ads/prompt_button.h"
+#include "game/ads/reward_texts.h"
 
 namespace gm {
 
@@ -14,20 +16,7 @@ bool AdCoVideoAdCalling::configure = false;
 bool AdCoVideoAdCalling::is_reward_btn = false;
 
 namespace {
-struct PanelTexts {
-  std::string_view key, received, rewards, claim;
-};
-constexpr PanelTexts kLanguages[] = {
-    {"english", "You have received", "Rewards!", "Claim"},
-    {"france", "Vous avez reçu", "Récompenses!", "revendication"},
-    {"german", "Du hast erhalten", "Belohnt!", "Anspruch"},
-    {"italian", "Hai ricevuto", "Premi!", "Richiesta"},
-    {"spanish", "Has recibido", "recompensas!", "Reclamación"},
-    {"portuguese", "Você recebeu", "Recompensas!", "reivindicação"},
-    {"russian", "Вы получили", "Награды!", "Запрос"},
-    {"japenese", "あなたは受け取った", "報酬！", "請求"},
-    {"korean", "당신은 받았습니다", "보상!", "청구"},
-};
+constexpr const char* kTextsAsset = "RewardPanelTexts";
 
 TextMesh* labelOf(GameObject* o) { return o ? o->getComponentInChildren<TextMesh>() : nullptr; }
 }  // namespace
@@ -41,6 +30,9 @@ void AdCoVideoAdCalling::describe(FieldSet<AdCoVideoAdCalling>& f) {
 }
 
 void AdCoVideoAdCalling::start() {
+  const std::string* asset = world().content() ? world().content()->textAsset(kTextsAsset) : nullptr;
+  if (asset) texts_ = readRewardPanelTexts(*asset, kTextsAsset);
+  else Log::error(std::string(kTextsAsset) + ": no such text asset; the reward panel keeps its designed texts");
   if (VideoAddCongoPrompt) VideoAddCongoPrompt->setActive(false);
   // The coin total shows from the start, not only after the first reward.
   if (TextMesh* t = labelOf(homeCoinsLbl); t && world().store())
@@ -91,11 +83,11 @@ void AdCoVideoAdCalling::RewardRecieved() {
 void AdCoVideoAdCalling::applyLanguage() {
   KeyValueStore* store = world().store();
   const std::string chosen = store && store->hasKey("language_select") ? store->getString("language_select") : "";
-  for (const PanelTexts& t : kLanguages) {
+  for (const RewardPanelTexts& t : texts_) {
     if (chosen != t.key) continue;
-    setLabel("videoBg/lbl_2", std::string(t.received));
-    setLabel("videoBg/lbl", std::string(t.rewards));
-    setLabel("videoBg/okBtn/Label", std::string(t.claim));
+    setLabel("videoBg/lbl_2", t.received);
+    setLabel("videoBg/lbl", t.rewards);
+    setLabel("videoBg/okBtn/Label", t.claim);
     return;
   }
 }

@@ -3,9 +3,12 @@
 // the chosen language, crediting the reward to the coin total on confirm.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
+
+#include "game/ads/reward_texts.h"
 
 namespace gm {
 
@@ -38,6 +41,7 @@ class AdCoVideoAdCalling : public Component {
   void applyLanguage();
   void setLabel(const char* childPath, const std::string& text);
   bool pressed(GameObject* owner, const char* childPath = nullptr) const;
+  std::vector<RewardPanelTexts> texts_;
 };
 
 }  // namespace gm
