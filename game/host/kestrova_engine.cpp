@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/device/device_services.h"
 #include "engine/store/key_value_store.h"
+#include "game/ads/ad_engine.h"
 #include "game/host/host_activity.h"
 
 namespace gm {
@@ -176,9 +177,15 @@ void kestrova_engine::ShowGoogleLeaderboard() {
   ha::call(world(), ha::kOnShowLeaderboardsRequested);
 }
 
-// The ad manager arrives with the advertising work; until then these log once.
-void kestrova_engine::HideAds() { logMissingAdEngineOnce(); }
-void kestrova_engine::UnHideAds() { logMissingAdEngineOnce(); }
+// Scenes without the ad manager (tests, tools) log its absence once.
+void kestrova_engine::HideAds() {
+  if (AdEngine::_instance) AdEngine::_instance->HideAds();
+  else logMissingAdEngineOnce();
+}
+void kestrova_engine::UnHideAds() {
+  if (AdEngine::_instance) AdEngine::_instance->UnHideAds();
+  else logMissingAdEngineOnce();
+}
 
 void kestrova_engine::logMissingAdEngineOnce() {
   if (adEngineMissingLogged_) return;

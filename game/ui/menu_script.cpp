@@ -9,6 +9,7 @@
 #include "engine/ui/camera.h"
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
+#include "game/ads/ad_engine.h"
 #include "game/host/kestrova_engine.h"
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
@@ -146,8 +147,8 @@ void MenuScriptCS::ShowMenu(int index) {
     setRendererVisible(mrSoundON, sound);
     setRendererVisible(mrSoundOFF, !sound);
   } else if (index == MainMenu) {
-    // The banner goes while the main menu is up: the ad manager's HideAds()
-    // on its single instance (the ad manager is not part of this build yet).
+    // The banner goes while the main menu is up.
+    if (AdEngine::_instance) AdEngine::_instance->HideAds();
   }
   setHeight(tMenuTransforms[size_t(index)], kShownHeight);
   CurrentMenu = index;
@@ -161,7 +162,8 @@ void MenuScriptCS::CloseMenu(int index) {
     return;
   }
   if (index == MainMenu) {
-    // The banner comes back: the ad manager's UnHideAds() (not part of this build yet).
+    // The banner comes back.
+    if (AdEngine::_instance) AdEngine::_instance->UnHideAds();
   }
   setHeight(tMenuTransforms[size_t(index)], kHiddenHeight);
   CurrentMenu = -1;
@@ -172,7 +174,8 @@ void MenuScriptCS::displayGameOverMenu() {
   if (TextMesh* tm = Score ? Score->getComponent<TextMesh>() : nullptr) tm->setText(std::to_string(score));
   kestrova_engine::Leaderboard(score);
   ShowMenu(GameOverMenu);
-  // An interstitial after every run: the ad manager's fullAd() (not part of this build yet).
+  // An interstitial after every run.
+  if (AdEngine::_instance) AdEngine::_instance->fullAd();
 }
 
 void MenuScriptCS::setMenuScriptStatus(bool flag) {
