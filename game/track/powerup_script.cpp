@@ -10,6 +10,9 @@ namespace {
 constexpr float kNearSqr = 200.f * 200.f;    // the player has come near
 constexpr float kPassedSqr = 300.f * 300.f;  // ... and is now this far past
 constexpr float kSpinDegreesPerSecond = 160;
+// Past this a collected item's fly-in is over in either mode: it only copies
+// the player's position each step.
+constexpr float kFlightOverSeconds = 0.8f;
 
 void readPowerUps(const nlohmann::json& v, PowerupsMainControllerCS::PowerUps& out, FieldContext& ctx) {
   using P = PowerupsMainControllerCS::PowerUps;
@@ -30,6 +33,14 @@ void gatherRenderers(Transform* root, std::vector<MeshRenderer*>& out) {
   for (auto& c : root->gameObject().components())
     if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) out.push_back(r);
   for (Transform* child : root->children()) gatherRenderers(child, out);
+}
+
+bool anyRendererOn(const Transform& root) {
+  for (auto& c : root.gameObject().components())
+    if (auto* r = dynamic_cast<MeshRenderer*>(c.get()); r && r->enabled()) return true;
+  for (const Transform* child : root.children())
+    if (anyRendererOn(*child)) return true;
+  return false;
 }
 }  // namespace
 
@@ -52,6 +63,7 @@ void PowerupScriptCS::start() { findPlayer(); }
 
 void PowerupScriptCS::initPowerupScript() {
   PUState = 0;
+  asleep_ = false;
   bDestroyWhenFarFlag = false;
   transform().setLocalScale({1, 1, 1});
   StartTime = 0;
@@ -81,7 +93,7 @@ void PowerupScriptCS::fixedUpdate() {
   if (!tPlayer || !hPowerupsMainControllerCS) return;
   if (hInGameScriptCS && hInGameScriptCS->isGamePaused()) return;
   if (PUState == 0) onTrackStep(world().time().deltaTime());
-  else collectedStep();
+  else if (!asleep_) collectedStep();
 }
 
 void PowerupScriptCS::onTrackStep(float dt) {
@@ -123,6 +135,11 @@ void PowerupScriptCS::collectedStep() {
     if (powerupType == PowerUps::Currency || magnetism) toggleMeshRenderer(false);
     else gameObject().setActive(false);
   }
+  // A hidden item that only follows the player shows nothing and is no
+  // longer looked at by the pools (they take collected items whatever their
+  // place): it sleeps until it is set up again. Many lie collected at once.
+  if (t > kFlightOverSeconds && powerupType != PowerUps::Ghost && gameObject().activeSelf() && !anyRendererOn(self))
+    asleep_ = true;
 }
 
 }  // namespace gm

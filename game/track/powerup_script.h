@@ -1,7 +1,8 @@
 // A currency or powerup item on the track (a pool instance of the elements
 // generator). Every physics step it checks the distance to the player: near
 // enough, it is collected, flies to the player and shrinks, then hides; left
-// more than 300 units behind, it hides too.
+// more than 300 units behind, it hides too. A collected item that shows
+// nothing any more sleeps until it is set up again.
 #pragma once
 #include <vector>
 
@@ -48,6 +49,8 @@ class PowerupScriptCS : public Component {
   // found on the first toggle; the type is set before that and kept.
   bool meshChildrenFound_ = false;
   std::vector<MeshRenderer*> renderers_;
+  // Collected, hidden and done flying in: nothing left to do each step.
+  bool asleep_ = false;
 };
 
 }  // namespace gm

@@ -114,6 +114,25 @@ TEST_F(Powerups, ACollectedCoinFliesToThePlayerAndHidesButStaysActive) {
   EXPECT_EQ(pu->iCurrencyUnits, 1);
 }
 
+TEST_F(Powerups, AHiddenCollectedCoinSetUpAgainIsCollectedAgain) {
+  PowerupScriptCS* coin = item(PowerUps::Currency, {10, 0, 0});
+  tw.steps(60);  // collected, hidden and long done flying in
+  ASSERT_FALSE(shown(coin, "A_Crystal"));
+  // The pool hands it out again further along the track.
+  coin->initPowerupScript();
+  coin->transform().setPosition({400, 0, 0});
+  EXPECT_TRUE(shown(coin, "A_Crystal"));
+  tw.steps(1);
+  EXPECT_EQ(coin->PUState, 0);
+  tw.player->transform().setPosition({395, 0, 0});
+  tw.steps(1);
+  EXPECT_EQ(coin->PUState, 1);
+  tw.steps(15);
+  EXPECT_NEAR(coin->transform().position().x, 395.f, 1e-3f) << "flew to the player again";
+  EXPECT_FALSE(shown(coin, "A_Crystal"));
+  EXPECT_EQ(pu->iCurrencyUnits, 2);
+}
+
 TEST_F(Powerups, ACollectedPowerupItemIsSwitchedOffWithoutMagnetism) {
   PowerupScriptCS* ghost = item(PowerUps::Ghost, {10, 0, 0});
   tw.steps(1);
