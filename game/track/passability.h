@@ -1,0 +1,114 @@
+// Where a runner can be: every state the player controller's rules allow
+// (lane and strafe position, running, the phase of a jump or a duck), stepped
+// one physics step at a time along a stretch of track with its obstacle boxes
+// and its ground. A stretch where no state survives cannot be passed by any
+// lane and any action. The passability checker walks whole generated tracks
+// with it; the autoplay bot asks it which action keeps a way open.
+//
+// Track frame: `along` runs with the path, `lateral` along the path's left
+// normal (lane +1, the right one, is at lateral -16), heights are above the
+// ground under the point.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace gm::passability {
+
+struct Box {
+  float a0, a1;  // along
+  float l0, l1;  // lateral
+  float y0, y1;  // above the ground
+};
+
+// The runner as the player controller and its two sensors make it.
+struct RunnerShape {
+  float laneWidth = 16;
+  float strafePerStep = 0.1f;  // of a lane, each 0.02 s step
+  float runHeight = 0.6f;      // the character's origin above the ground
+  float jumpPush = 185, gravity = 500, jumpSlowdown = 1.4f;
+  int duckSteps = 32;  // the slide clip (0.9 s) played at 1.4
+  // Sensors: the sides box around the character, the front box 7 ahead; both
+  // span 0 .. 10 above the origin and shrink to half about its middle (5) in a duck.
+  float sidesHalfAlong = 4, sidesHalfLateral = 4.5f;
+  float frontAhead = 7, frontHalfAlong = 3, frontHalfLateral = 2.5f;
+  float sensorHeight = 10;
+  float step = 0.02f;
+};
+
+enum class Action : uint8_t { None, Jump, Duck, Left, Right };
+
+// One state: strafe position q (tenths of a lane, -10 .. 10, lateral = q x
+// -1.6), the lane it heads for (-1, 0, 1) and the vertical phase.
+struct State {
+  int q = 0;
+  int target = 0;
+  int vertical = 0;  // 0 running, then the jump's steps, then the duck's
+};
+
+// What the stretch ahead holds, read by the steps.
+class Course {
+ public:
+  virtual ~Course() = default;
+  // Boxes sorted by a0.
+  virtual const std::vector<Box>& boxes() const = 0;
+  // Whether there is ground at `along` in lane -1, 0 or 1.
+  virtual bool ground(float along, int lane) = 0;
+};
+
+class Reach {
+ public:
+  static constexpr int kLateral = 21;  // q = -10 .. 10
+  static constexpr int kMaxVertical = 96;
+  using Masks = std::array<uint64_t, kMaxVertical>;  // per vertical phase, bits (target + 1) x 21 + q + 10
+
+  explicit Reach(const RunnerShape& shape = {}, float margin = 0);
+
+  int verticalCount() const { return verticalCount_; }
+  int jumpSteps() const { return jumpSteps_; }
+  float stepSeconds() const { return shape_.step; }
+  // Height above the running height after k steps of a jump (k = 1 .. jumpSteps).
+  float jumpHeight(int k) const { return jumpHeight_[size_t(k)]; }
+  // The jump's vertical phase at an upward speed (as the controller keeps it).
+  int jumpPhaseFor(float upward) const;
+  int duckPhaseFor(float secondsLeft) const;
+
+  // The states blocked by the course at `along` (obstacles, and missing
+  // ground where the runner must stand), per vertical phase.
+  void blocked(Course& course, float along, Masks& out) const;
+
+  // One step from `from` with every action available, into `to`; `block`
+  // are the blocked states where the step ends.
+  void stepAll(const Masks& from, const Masks& block, Masks& to) const;
+  // One step of a single state under one action (the rest of the step as stepAll).
+  void stepOne(const State& s, Action a, const Masks& block, Masks& to) const;
+
+  static Masks none();
+  // Running in any lane, settled in it.
+  static Masks runningAnyLane();
+  static Masks single(const State& s);
+  static bool empty(const Masks& m);
+  static int bitOf(int q, int target) { return (target + 1) * kLateral + q + 10; }
+
+ private:
+  // The strafe moves every state one tenth toward its target.
+  static uint64_t strafe(uint64_t m);
+  // Lane changes: every state's target one lane to the left or right.
+  static uint64_t towardLeft(uint64_t m);
+  static uint64_t towardRight(uint64_t m);
+  void advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const;
+
+  RunnerShape shape_;
+  float margin_;
+  int jumpSteps_ = 0;  // steps in the air; the step after them lands
+  int verticalCount_ = 0;
+  std::vector<float> jumpHeight_;
+};
+
+// Steps `states` over the stretch from `along0` to `along1` at `speed` units
+// a second; returns the along of the first step at which no state is left
+// (`states` then stays empty), or a negative number when some state gets through.
+float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, float along0, float along1, float speed);
+
+}  // namespace gm::passability
