@@ -2,11 +2,18 @@
 // instance; the fill task of the next patch.
 #include "game/track/elements_generator.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/task.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "game/run/controller_script.h"
 #include "game/track/check_points_main.h"
 #include "game/track/obstacle_script.h"
+#include "game/track/path_line_drawer.h"
 #include "game/track/patches_randomizer.h"
 #include "game/track/powerup_script.h"
 #include "game/track/powerups_main_controller.h"
@@ -15,7 +22,93 @@ namespace gm {
 
 namespace {
 constexpr Vec3 kPoolPosition{-1000, 0, 0};
-}
+constexpr float kGroundCell = 5;
+// How far around a new obstacle the way through is checked: more than a
+// jump and a duck on either side.
+constexpr float kCheckReach = 260;
+}  // namespace
+
+// The obstacles standing on the current and the next patch and the ground
+// under their lanes, in the track frame with `along` from the start of the
+// current patch: what the passability check walks through.
+class TrackAhead : public passability::Course {
+ public:
+  TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : points_(points), physics_(physics) {}
+
+  const std::vector<passability::Box>& boxes() const override { return boxes_; }
+
+  bool ground(float along, int lane) override {
+    const long cell = long(std::floor((along + kBehind) / kGroundCell));
+    if (cell < 0) return true;
+    if (size_t(cell) >= cells_.size()) cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
+    int8_t& known = cells_[size_t(cell)][size_t(lane + 1)];
+    if (known == kUnknown) known = castGround(along, lane) ? 1 : 0;
+    return known != 0;
+  }
+
+  float alongOf(float fLocation, bool bStartPatch) const {
+    return bStartPatch ? fLocation * currentLength() : currentLength() + fLocation * nextLength();
+  }
+
+  void add(const passability::Box& b) {
+    auto at = std::upper_bound(boxes_.begin(), boxes_.end(), b.a0,
+                               [](float a, const passability::Box& x) { return a < x.a0; });
+    boxes_.insert(at, b);
+  }
+  void remove(const passability::Box& b) {
+    auto it = std::find_if(boxes_.begin(), boxes_.end(), [&](const passability::Box& x) {
+      return x.a0 == b.a0 && x.a1 == b.a1 && x.l0 == b.l0 && x.l1 == b.l1 && x.y0 == b.y0;
+    });
+    if (it != boxes_.end()) boxes_.erase(it);
+  }
+
+  // The runner has finished a patch of this length: the next patch is the current one.
+  void patchFinished(float length) {
+    for (auto& b : boxes_) b.a0 -= length, b.a1 -= length;
+    boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [](const passability::Box& b) { return b.a1 < -kBehind; }),
+                 boxes_.end());
+    cells_.clear();
+  }
+
+ private:
+  static constexpr float kBehind = 400;
+  static constexpr int8_t kUnknown = -1;
+
+  float currentLength() const { return CheckPointsMainCS::fPathLength; }
+  float nextLength() const {
+    if (points_.tNextCPsGroup)
+      if (auto* record = points_.tNextCPsGroup->gameObject().getComponent<PathLineDrawerCS>(); record && record->fPathLength > 0)
+        return record->fPathLength;
+    return currentLength();
+  }
+
+  bool castGround(float along, int lane) const {
+    if (!physics_) return true;
+    const bool current = along < currentLength();
+    const std::vector<Vec3>& pts = current ? points_.CPPositions : points_.NextCPPositions;
+    if (pts.size() < 4) return true;
+    const float t = current ? along / currentLength() : (along - currentLength()) / nextLength();
+    const Vec3 p = CheckPointsMainCS::Interp(pts, t);
+    const Vec3 d = CheckPointsMainCS::Interp(pts, t + 0.001f) - CheckPointsMainCS::Interp(pts, t - 0.001f);
+    Vec2 dir{d.x, d.z};
+    const float len = dir.magnitude();
+    dir = len > 1e-6f ? dir / len : Vec2{1, 0};
+    const Vec2 n = ControllerScriptCS::rotateAlongZAxis(dir, 90);
+    const Vec2 xz = Vec2{p.x, p.z} + n * (-16.f * float(lane));
+    RaycastHit hit;
+    // From far above: ramps rise well over the path's own height.
+    return physics_->linecast({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask, hit,
+                              SensorHits::Ignore);
+  }
+
+  CheckPointsMainCS& points_;
+  PhysicsWorld* physics_;
+  std::vector<passability::Box> boxes_;
+  std::vector<std::array<int8_t, 3>> cells_;
+};
+
+ElementsGeneratorCS::ElementsGeneratorCS() = default;
+ElementsGeneratorCS::~ElementsGeneratorCS() = default;
 
 // --- start and pools ---------------------------------------------------------
 
@@ -38,6 +131,8 @@ void ElementsGeneratorCS::start() {
     return;
   }
 
+  runner_ = gameObject().getComponent<ControllerScriptCS>();
+  trackAhead_ = std::make_unique<TrackAhead>(*hCheckPointsMainCS, world().physics());
   float location = 0.2f;
   do {
     const int e = getRandomElement();
@@ -63,6 +158,7 @@ void ElementsGeneratorCS::setPrefabHandlers() {
   }
   tPrefabHandlesParent = group ? &group->transform() : nullptr;
   elements.assign(size_t(iTotalCount), Element{});
+  kindBoxes_.assign(size_t(iTotalCount), {});
 
   // Reads a template's data component from a first instance, which then
   // becomes the first member of the pool.
@@ -92,6 +188,7 @@ void ElementsGeneratorCS::setPrefabHandlers() {
     }
     e.iFrequency = data->frequency;
     e.elementType = data->obstacleAreaType;
+    readKindBoxes(i, *first);
     e.tPrefabHandle.push_back(&first->transform());
     buildPool(e, *t, 4 * e.iFrequency, false);
   }
@@ -170,10 +267,59 @@ RaycastHit ElementsGeneratorCS::getHitInfo(Vec3 v3Position) {
 }
 
 void ElementsGeneratorCS::placeInLane(int elementNumber, float location, bool bStartPatch, float laneOffset) {
+  const bool obstacle = elementNumber >= 0 && size_t(elementNumber) < kindBoxes_.size() && !kindBoxes_[size_t(elementNumber)].empty();
+  const float along = trackAhead_ ? trackAhead_->alongOf(location, bStartPatch) : 0.f;
+  if (obstacle && trackAhead_ && !leavesAWayThrough(elementNumber, along, laneOffset)) {
+    ++iPlacementsRefused;
+    return;
+  }
   const Vec3 p = getPosition(location, bStartPatch);
   const float angle = -hCheckPointsMainCS->WaypointAngle;
   const RaycastHit hit = getHitInfo({p.x, p.y, p.z + laneOffset});
+  const int made = iPlacementsMade;
   instantiateElement(elementNumber, {p.x, hit.point.y, p.z + laneOffset}, angle, hit.normal);
+  if (obstacle && trackAhead_ && iPlacementsMade != made)
+    for (passability::Box b : kindBoxes_[size_t(elementNumber)]) {
+      b.a0 += along, b.a1 += along, b.l0 += laneOffset, b.l1 += laneOffset;
+      trackAhead_->add(b);
+    }
+}
+
+// --- keeping a way through ---------------------------------------------------------
+
+void ElementsGeneratorCS::readKindBoxes(int kind, GameObject& instance) {
+  std::vector<Collider*> colliders;
+  instance.getComponentsInChildren(colliders);
+  const Vec3 origin = instance.transform().position();
+  for (Collider* c : colliders) {
+    if (c->isTrigger) continue;
+    // Made unturned: local +x is along the path, +z the lateral.
+    const Aabb b = c->worldBounds();
+    kindBoxes_[size_t(kind)].push_back({b.min.x - origin.x, b.max.x - origin.x, b.min.z - origin.z, b.max.z - origin.z,
+                                        b.min.y - origin.y, b.max.y - origin.y});
+  }
+}
+
+float ElementsGeneratorCS::runnerSpeed() const {
+  // A little above the speed now: the patch is met a few seconds later.
+  if (!runner_) return 230;
+  return std::min(runner_->fEndingWalkSpeed, runner_->getCurrentWalkSpeed() + 10);
+}
+
+bool ElementsGeneratorCS::leavesAWayThrough(int kind, float along, float lateral) {
+  std::vector<passability::Box>& shape = kindBoxes_[size_t(kind)];
+  passability::Box placed[4];
+  const size_t n = std::min(shape.size(), size_t(4));
+  for (size_t i = 0; i < n; ++i) {
+    placed[i] = shape[i];
+    placed[i].a0 += along, placed[i].a1 += along, placed[i].l0 += lateral, placed[i].l1 += lateral;
+    trackAhead_->add(placed[i]);
+  }
+  passability::Reach::Masks states = passability::Reach::runningAnyLane();
+  const bool through = passability::firstDeadEnd(reach_, *trackAhead_, states, along - kCheckReach, along + kCheckReach,
+                                                 runnerSpeed()) < 0;
+  for (size_t i = 0; i < n; ++i) trackAhead_->remove(placed[i]);
+  return through;
 }
 
 float ElementsGeneratorCS::generateElements(int elementNumber, float fLocation, bool bStartPatch) {
@@ -255,7 +401,11 @@ bool ElementsGeneratorCS::isStillAhead(const Transform& t) const {
 
 // --- the fill task of the next patch -------------------------------------------------
 
-void ElementsGeneratorCS::generateElements() { bGenerateElements = true; }
+void ElementsGeneratorCS::generateElements() {
+  bGenerateElements = true;
+  // Called at the patch change, while the finished patch's length is still the current one.
+  if (trackAhead_) trackAhead_->patchFinished(CheckPointsMainCS::fPathLength);
+}
 
 void ElementsGeneratorCS::fixedUpdate() {
   if (!bGenerateElements) return;
@@ -263,6 +413,7 @@ void ElementsGeneratorCS::fixedUpdate() {
   bGenerateElements = false;
   iLastPowerupGenerated += 1;
   if (!hCheckPointsMainCS) return;
+  ++iFillsUnderWay;
   startTask([](ElementsGeneratorCS& self) -> Task {
     co_await nextFixedStep();
     float location = 0;
@@ -272,6 +423,7 @@ void ElementsGeneratorCS::fixedUpdate() {
       if (location >= 0.99f) break;
       co_await nextFixedStep();
     }
+    --self.iFillsUnderWay;
   }(*this));
 }
 

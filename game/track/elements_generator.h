@@ -7,18 +7,22 @@
 // Element layout: obstacles (obstaclePrefabs order), then powerups
 // (powerupPrefabs order), then the currency.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics_world.h"
 #include "game/track/element_type.h"
+#include "game/track/passability.h"
 
 namespace gm {
 
 class PowerupsMainControllerCS;
 class CheckPointsMainCS;
 class PatchesRandomizerCS;
+class ControllerScriptCS;
+class TrackAhead;
 
 struct Element {
   std::vector<Transform*> tPrefabHandle;  // the pool
@@ -55,6 +59,10 @@ class ElementsGeneratorCS : public Component {
   // of the runner (the pools are sized so that this stays rare).
   int iPlacementsSkipped = 0;
   int iPlacementsMade = 0;
+  // Obstacles left out because they would have left no lane and no action
+  // that gets a runner through (the group's rule alone can wall the track off).
+  int iPlacementsRefused = 0;
+  int iFillsUnderWay = 0;  // fill tasks of a next patch still placing groups
   // How far behind the runner an instance must be before it may be taken:
   // the camera trails the runner, so a just-passed one is still in sight.
   static constexpr float kPassedMargin = 60;
@@ -67,6 +75,8 @@ class ElementsGeneratorCS : public Component {
     f.field("iForcePowerupGeneration", &ElementsGeneratorCS::iForcePowerupGeneration);
   }
 
+  ElementsGeneratorCS();
+  ~ElementsGeneratorCS() override;
   void start() override;
   void fixedUpdate() override;
 
@@ -90,6 +100,16 @@ class ElementsGeneratorCS : public Component {
   bool isStillAhead(const Transform& t) const;
   // Pool instances of one template; null entries when it cannot be built.
   void buildPool(Element& e, const ObjectTemplate& t, int count, bool pickup);
+  // The obstacle kind's collider boxes around its origin, read from an instance.
+  void readKindBoxes(int kind, GameObject& instance);
+  // Whether an obstacle of `kind` at the location still leaves a way through.
+  bool leavesAWayThrough(int kind, float along, float lateral);
+  float runnerSpeed() const;
+
+  std::vector<std::vector<passability::Box>> kindBoxes_;  // by element kind; empty for pickups
+  std::unique_ptr<TrackAhead> trackAhead_;
+  passability::Reach reach_{passability::RunnerShape{}, 1.0f};
+  ControllerScriptCS* runner_ = nullptr;
 };
 
 }  // namespace gm

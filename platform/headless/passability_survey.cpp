@@ -29,7 +29,9 @@ using passability::Box;
 
 constexpr float kGroundCell = 5;  // ground is sampled every 5 units of track and lane
 constexpr float kLaneWidth = 16;
-constexpr int kFramesPerPatch = 60;  // a fill places one group a step: done within a second
+// At least a second: the runner passes the point where the patch behind is
+// removed; then on until the fill of the next patch is done.
+constexpr int kFramesPerPatch = 60;
 
 // --- reading the track -----------------------------------------------------------
 
@@ -47,7 +49,8 @@ struct PathOnTrack {
   }
   // The path parameter at a world x (patch paths run along +x).
   float parameterAt(float x) const {
-    float lo = -0.2f, hi = 1.3f;
+    if (x <= at(0).x) return 0;  // the path does not reach back before its start
+    float lo = 0, hi = 1.3f;
     for (int i = 0; i < 40; ++i) {
       float mid = (lo + hi) / 2;
       (at(mid).x < x ? lo : hi) = mid;
@@ -162,6 +165,10 @@ struct TrackRecord : passability::Course {
 
 // --- driving the generator from patch to patch --------------------------------------
 
+// The running speed the controller reaches after `along` units from the start
+// (150 growing by 0.5 a second up to 230: v^2 = 150^2 + along).
+float speedAt(float along) { return std::min(230.f, std::sqrt(150.f * 150.f + std::max(0.f, along))); }
+
 int sceneNamed(const World& w, const char* name) {
   const auto& list = w.buildList();
   for (size_t i = 0; i < list.size(); ++i)
@@ -202,6 +209,9 @@ class TrackReader {
   // Carries the runner to the end of its patch; the generator fills the new next one.
   void nextPatch() {
     ctrl_->fCurrentDistanceOnPath = CheckPointsMainCS::fPathLength - 0.5f;
+    // Carried, the runner skips the time it would have taken to get here:
+    // give it the speed it would have by now.
+    ctrl_->fCurrentWalkSpeed = speedAt(patches_->getCoveredDistance() + CheckPointsMainCS::fPathLength);
     frames(kFramesPerPatch);
     PathOnTrack current = currentPath(), next = nextPath();
     record_.patchBases.push_back(next.base);
@@ -213,8 +223,9 @@ class TrackReader {
   int obstaclesRead() const { return obstacles_; }
 
  private:
+  // A fill places one group a step; the runner must not leave its patch before it is done.
   void frames(int n) {
-    for (int i = 0; i < n; ++i) rt_.frame(1.0 / 60);
+    for (int i = 0; i < n || (gen_->iFillsUnderWay > 0 && i < 100 * 60); ++i) rt_.frame(1.0 / 60);
   }
   PathOnTrack currentPath() const {
     return {&points_->CPPositions, patches_->getCoveredDistance(), CheckPointsMainCS::fPathLength};
@@ -262,9 +273,6 @@ float TrackReader::pathLengthOf(Transform& group) {
 
 // --- walking the track ------------------------------------------------------------
 
-// The running speed the controller reaches after `along` units from the start
-// (150 growing by 0.5 a second up to 230: v^2 = 150^2 + along).
-float speedAt(float along) { return std::min(230.f, std::sqrt(150.f * 150.f + std::max(0.f, along))); }
 
 void walk(TrackRecord& track, uint32_t seed, std::vector<ImpassableSpot>& spots) {
   passability::Reach reach;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/mesh_renderer.h"
 #include "game/track/elements_generator.h"
 #include "game/track/obstacle_script.h"
@@ -18,13 +20,26 @@ namespace {
 
 using PowerUps = PowerupsMainControllerCS::PowerUps;
 
-std::unique_ptr<test::CodeTemplate> obstacle(const std::string& name, ElementType type, int frequency, bool withData = true) {
+// A box collider (centre height, height) makes it a real obstacle: a duck
+// bar high up, a hurdle low down.
+struct ObstacleBox {
+  float centreY = 0, height = 0, width = 14;
+};
+
+std::unique_ptr<test::CodeTemplate> obstacle(const std::string& name, ElementType type, int frequency, bool withData = true,
+                                             ObstacleBox box = {}) {
   return std::make_unique<test::CodeTemplate>(name, [=](World& w, Transform* parent) {
     GameObject* o = w.newObject(name, parent);
     if (withData) {
       auto* data = o->addComponent<ObstacleScriptCS>();
       data->obstacleAreaType = type;
       data->frequency = frequency;
+    }
+    if (box.height > 0) {
+      o->setLayer(10);
+      auto* c = o->addComponent<BoxCollider>();
+      c->center = {0, box.centreY, 0};
+      c->size = {2, box.height, box.width};
     }
     return o;
   });
@@ -293,6 +308,55 @@ TEST_F(ElementsFixture, AnInstanceAheadOfTheRunnerIsNeverTakenForAnotherSpot) {
   ASSERT_EQ(placed(0).size(), 1u);
   EXPECT_NEAR(placed(0)[0].x, 1800.f, 1e-2f);
   EXPECT_EQ(gen->iPlacementsSkipped, skipped + 1);
+}
+
+// Ground along the whole path but for a pit from x 1500 to 1540.
+std::unique_ptr<test::CodeTemplate> patchWithAPit() {
+  return std::make_unique<test::CodeTemplate>("Patch_Pit", [](World& w, Transform* parent) {
+    GameObject* patch = test::makePatch(w, parent, "Patch_Pit", {.ground = false});
+    for (auto [from, to] : {std::pair{-200.f, 1500.f}, std::pair{1540.f, 3200.f}}) {
+      GameObject* ground = w.newObject("Ground", &patch->transform());
+      ground->setLayer(9);
+      ground->transform().setLocalPosition({(from + to) / 2, -0.5f, 0});
+      ground->addComponent<BoxCollider>()->size = {to - from, 1, 80};
+    }
+    return patch;
+  });
+}
+
+TEST(ElementsWayThrough, AnObstacleThatWouldWallTheTrackOffIsLeftOut) {
+  struct Case {
+    const char* name;
+    ObstacleBox box;
+    float location;
+    bool placed;
+  };
+  const Case cases[] = {
+      {"a gate at the lip of the pit", {19.5f, 21, 64}, 0.5f, false},
+      {"a gate just beyond the pit", {19.5f, 21, 64}, 0.518f, false},
+      {"a gate well before the pit", {19.5f, 21, 64}, 0.3f, true},
+      {"a log at the lip: one jump clears both", {2.5f, 5, 62}, 0.499f, true},
+  };
+  for (const Case& c : cases) {
+    test::TrackWorld tw;
+    tw.world.createObject("PFHandlesGroup");
+    auto patch = patchWithAPit();
+    auto kind = obstacle("Obstacle_Across", ElementType::MultiLaneObstacle, 0, true, c.box);
+    auto coin = pickup("Currency", PowerUps::Currency, 0);
+    tw.add<CheckPointsMainCS>();
+    tw.add<PatchesRandomizerCS>()->patchesPrefabs = {patch.get()};
+    tw.add<PowerupsMainControllerCS>();
+    auto* gen = tw.add<ElementsGeneratorCS>();
+    gen->obstaclePrefabs = {kind.get()};
+    gen->currencyPrefab = coin.get();
+    tw.frames(1);
+    Transform* only = gen->elements[0].tPrefabHandle[0];
+    only->setPosition({-1000, 0, 0});  // whatever the start patch's fill did with it
+    const int refused = gen->iPlacementsRefused;
+    gen->generateElements(0, c.location, true);
+    EXPECT_EQ(only->position().x > -999, c.placed) << c.name;
+    EXPECT_EQ(gen->iPlacementsRefused, refused + (c.placed ? 0 : 1)) << c.name;
+  }
 }
 
 TEST_F(ElementsFixture, PlacingResetsAPickupForANewPickUp) {

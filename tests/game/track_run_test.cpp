@@ -112,8 +112,9 @@ TEST(TrackRun, EveryKindShowsAndThePoolsOutlastWhatStandsAhead) {
   }
   ASSERT_GE(pr->iCurrentPNum, 30);
   for (size_t k = 0; k < seen.size(); ++k)
-    if (gen->elements[k].elementType != ElementType::Powerup)  // none while the Ghost lasts
+    if (gen->elements[k].elementType != ElementType::Powerup) {  // none while the Ghost lasts
       EXPECT_GE(seen[k].size(), 5u) << "kind " << k << " (" << gen->obstaclePrefabs.size() << " obstacle kinds first)";
+    }
   EXPECT_LE(gen->iPlacementsSkipped * 200, gen->iPlacementsMade)
       << gen->iPlacementsSkipped << " of " << gen->iPlacementsMade << " placements left out";
 }
@@ -180,7 +181,9 @@ TEST(TrackRun, AJumpThatComesDownInAPitIsAFall) {
     for (int f = 0; f < 60 * 3 && !game->isEnergyZero(); ++f) {
       h.frames(1);
       if (fell < 0 && pits->isFallingInPit()) fell = h.world().time().timeAsDouble();
-      if (fell < 0) ASSERT_GT(player.position().y, -3.f) << "sank into the pit unnoticed, jump at x " << takeoff;
+      if (fell < 0) {
+        ASSERT_GT(player.position().y, -3.f) << "sank into the pit unnoticed, jump at x " << takeoff;
+      }
     }
     if (fell >= 0) {
       ++falls;
