@@ -1,6 +1,7 @@
 #include "platform/headless/runtime.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <ctime>
 #include <map>
 
@@ -79,6 +80,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     settings_ = Settings::fromJson(loaded_->library->readJson("settings.json"), "settings.json");
   settings_.applyEnvironment([](const char* n) { return std::getenv(n); });
   for (auto& o : options_.settingOverrides) settings_.applyOverride(o);
+  // Caught here rather than as a half-built game scene later.
+  if (std::string ui = settings_.getString("interface", "text"); ui != "text" && ui != "widgets")
+    throw std::invalid_argument("setting interface is \"" + ui + "\": expected \"text\" (3D-text menus) or \"widgets\"");
 
   world_ = std::make_unique<World>();
   world_->setContent(loaded_->library.get());

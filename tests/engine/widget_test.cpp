@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/content/content_library.h"
+#include "engine/content/settings.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/widget.h"
@@ -275,6 +276,41 @@ TEST_F(WidgetContentTest, BadValuesNameTheFieldAndWhatWasExpected) {
     EXPECT_NE(e.find(message), std::string::npos) << e;
     EXPECT_NE(e.find("scenes/s.json"), std::string::npos) << e;
   }
+}
+
+}  // namespace
+}  // namespace gm
+
+namespace gm {
+namespace {
+
+// A scene built with one of several fragments, as a setting chooses.
+TEST_F(WidgetContentTest, ASettingChoosesTheFragmentASceneIsBuiltWith) {
+  std::ofstream(dir / "scenes/a.json") << R"({"objects": [{"name": "FromA"}]})";
+  std::ofstream(dir / "scenes/b.json") << R"({"objects": [{"name": "FromB"}]})";
+  std::ofstream(dir / "scenes/s.json") << R"({"include": [{"choose": "interface", "default": "text",
+      "files": {"text": "scenes/a.json", "widgets": "scenes/b.json"}}], "objects": [{"name": "Base"}]})";
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  auto build = [&](const char* value) -> std::string {
+    World w;
+    Settings settings;
+    if (value) settings.set("interface", value);
+    w.setSettings(&settings);
+    try {
+      w.adopt(lib.buildScene(w, "scenes/s.json"));
+    } catch (const ContentError& e) {
+      return e.what();
+    }
+    return std::string(w.find("Base") ? "Base" : "") + (w.find("FromA") ? "+A" : "") + (w.find("FromB") ? "+B" : "");
+  };
+  EXPECT_EQ(build(nullptr), "Base+A");  // the default
+  EXPECT_EQ(build("text"), "Base+A");
+  EXPECT_EQ(build("widgets"), "Base+B");
+  std::string e = build("holo");
+  EXPECT_NE(e.find("scenes/s.json: /include/0"), std::string::npos) << e;
+  EXPECT_NE(e.find("\"interface\" is \"holo\""), std::string::npos) << e;
+  EXPECT_NE(e.find("\"widgets\""), std::string::npos) << e;
 }
 
 }  // namespace

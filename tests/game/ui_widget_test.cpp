@@ -111,6 +111,39 @@ TEST_F(WidgetUi, PanelsOpenFromTheirButtonsAndHomeGoesBackByPanelKind) {
   EXPECT_TRUE(active("SettingsMenu"));
 }
 
+TEST_F(WidgetUi, EveryPanelAndTheHudFitTheScreenFromTallToWide) {
+  UIRoot* root = h->component<UIRoot>("UI Root (2D)");
+  ASSERT_NE(root, nullptr);
+  menu->toggleHUDGroupState(true);
+  for (GameObject* p : menu->goNGUIMenus) p->setActive(true);
+  // The header bar is meant to run past the sides; the notices rest off screen.
+  const std::vector<std::string> offScreenOnPurpose = {"HUDGroup/TopBar", "HUDGroup/DistanceNotifier",
+                                                       "HUDGroup/PowerupMeter"};
+  struct Size {
+    int w, h;
+  };
+  for (Size size : {Size{1080, 1920}, Size{540, 960}, Size{1080, 2400}, Size{1440, 1920}, Size{720, 960}}) {
+    WidgetScreen screen = root->layout(size.w, size.h);
+    std::vector<UIWidget*> widgets;
+    root->gameObject().getComponentsInChildren(widgets);
+    int checked = 0;
+    for (UIWidget* w : widgets) {
+      if (!w->gameObject().activeInHierarchy()) continue;
+      const std::string path = w->gameObject().path();
+      bool skip = false;
+      for (const auto& s : offScreenOnPurpose) skip |= path.find(s) != std::string::npos;
+      if (skip) continue;
+      WidgetRect r = root->screenRect(*w, screen);
+      EXPECT_GE(r.x, -0.5f) << path << " at " << size.w << "x" << size.h;
+      EXPECT_GE(r.y, -0.5f) << path << " at " << size.w << "x" << size.h;
+      EXPECT_LE(r.x + r.width, size.w + 0.5f) << path << " at " << size.w << "x" << size.h;
+      EXPECT_LE(r.y + r.height, size.h + 0.5f) << path << " at " << size.w << "x" << size.h;
+      ++checked;
+    }
+    EXPECT_GT(checked, 150);
+  }
+}
+
 TEST_F(WidgetUi, SettingsOptionsActAsTheTextSettingsDo) {
   auto* sound = h->component<SoundManagerCS>("SoundManager");
   click("MainMenu/Button_Settings");
