@@ -1,12 +1,16 @@
 // Desktop front end figures, each against a bare SDL2 + GL baseline measured in
 // the same run (absolute times on software GL say little, ratios do):
-//   - start-up to the first presented frame: the game (window, renderer,
-//     content, scene, first frame) over an empty SDL2 window's first frame
+//   - start-up to the first presented frame, each run a fresh process (no
+//     content or sounds cached): the game (window, renderer, content, scene,
+//     first frame) over an empty SDL2 window of the same settings
 //   - frame time at 540 x 960: a running game scene and the renderer's fixture
 //     scene over an empty clear-and-present frame
 //   - peak memory (getrusage)
 // Runs on a private Xvfb display (Mesa llvmpipe), like the picture tests.
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,15 +57,6 @@ void present(DesktopWindow& w) {
   gl::glFinish();
 }
 
-double emptyWindowStartup() {
-  double t0 = now();
-  DesktopWindow w(benchWindow());
-  gl::glClearColor(0, 0, 0, 1);
-  gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  present(w);
-  return now() - t0;
-}
-
 struct Game {
   std::unique_ptr<DesktopWindow> window;
   std::unique_ptr<Renderer> renderer;
@@ -105,11 +100,33 @@ struct Game {
   }
 };
 
-double gameStartup() {
-  double t0 = now();
+// The children of the start-up figures: each shows its first frame and
+// leaves at once (teardown is not start-up).
+[[noreturn]] void emptyWindowChild() {
+  DesktopWindow w(benchWindow());
+  gl::glClearColor(0, 0, 0, 1);
+  gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  present(w);
+  _exit(0);
+}
+
+[[noreturn]] void gameChild() {
   Game g({}, 1, false);
   g.frame();
-  return now() - t0;
+  _exit(0);
+}
+
+// Wall time from starting this program again as `mode` until it has exited;
+// negative when it failed.
+double freshProcess(const char* self, const char* mode) {
+  char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+  double t0 = now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double t = now() - t0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
 double emptyFrames(DesktopWindow& w) {
@@ -143,7 +160,13 @@ long peakKilobytes() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--child-empty-window" || mode == "--child-game") {
+    Log::setEcho(false);
+    if (mode == "--child-game") gameChild();
+    emptyWindowChild();
+  }
   auto& display = gm::testing::XvfbDisplay::shared();
   if (!display.available()) {
     std::printf("bench_desktop: skipped: %s\n", display.why().c_str());
@@ -154,8 +177,14 @@ int main() {
 
   std::vector<double> emptyStart, gameStart;
   for (int i = 0; i < kStartRuns; ++i) {
-    emptyStart.push_back(emptyWindowStartup());
-    gameStart.push_back(gameStartup());
+    double e = freshProcess("/proc/self/exe", "--child-empty-window");
+    double g = freshProcess("/proc/self/exe", "--child-game");
+    if (e < 0 || g < 0) {
+      std::printf("bench_desktop: a start-up child failed\n");
+      return 1;
+    }
+    emptyStart.push_back(e);
+    gameStart.push_back(g);
   }
   double empty = 0;
   std::string gl;
@@ -170,11 +199,14 @@ int main() {
   SceneFrames fixture = gameFrames(std::string(GM_SOURCE_DIR) + "/tests/desktop/fixtures/scene", 0, false);
 
   std::printf("bench_desktop: %d x %d, %s\n", kWidth, kHeight, gl.c_str());
-  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   game %7.1f ms   ratio %5.2f  (median of %d)\n",
+  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   game %7.1f ms   ratio %5.2f  (median of %d fresh"
+              " processes; goal: ratio at most 1.50 and game under 400 ms)\n",
               median(emptyStart) * 1e3, median(gameStart) * 1e3, median(gameStart) / median(emptyStart), kStartRuns);
   std::printf("  frame time                empty frame       %7.2f ms\n", empty * 1e3);
-  std::printf("                            game run          %7.2f ms   ratio %5.2f  (%d draw calls, %zu meshes)\n",
-              run.seconds * 1e3, run.seconds / empty, run.stats.drawCalls, run.stats.meshesResident);
+  std::printf("                            game run          %7.2f ms   ratio %5.2f  (goal: at most 2.00; %d draw calls"
+              " for %d meshes drawn, %zu distinct)\n",
+              run.seconds * 1e3, run.seconds / empty, run.stats.drawCalls, run.stats.meshesDrawn,
+              run.stats.meshesResident);
   std::printf("                            fixture scene     %7.2f ms   ratio %5.2f  (%d draw calls)\n",
               fixture.seconds * 1e3, fixture.seconds / empty, fixture.stats.drawCalls);
   std::printf("  peak memory               after empty window %6.1f MB   after the game %6.1f MB\n",
