@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/camera_matrices.h"
+#include "render/glyph_buffer.h"
 #include "render/widget_text.h"
 
 namespace gm {
@@ -67,8 +68,8 @@ const ShaderProgramSource kWidgetSpriteProgram{"widget sprite", kSpriteVertex, k
 
 WidgetPass::WidgetPass(ShaderDialect dialect, Resources resources)
     : resources_(std::move(resources)), labels_([](GpuLabel& g) {
-        if (g.vbo) glDeleteBuffers(1, &g.vbo);
-        if (g.vao) glDeleteVertexArrays(1, &g.vao);
+        GlyphBuffer b{g.vao, g.vbo, g.vertexCount};
+        releaseGlyphs(b);
         g = {};
       }) {
   sprite_.build(kWidgetSpriteProgram, dialect,
@@ -181,27 +182,14 @@ const WidgetPass::GpuLabel* WidgetPass::label(const UILabel& l, const WidgetDraw
                  : l.alignment() == TextAlignment::Right ? TextAnchor::MiddleRight
                                                          : TextAnchor::MiddleCenter;
   layoutText(*atlas, text, style, layout_);
-  vertices_.clear();
-  for (const TextQuad& q : layout_.quads) {
-    appendGlyphTriangles(q, vertices_);
-  }
   GpuLabel g;
+  GlyphBuffer glyphs = uploadGlyphs(layout_, vertices_);
+  g.vao = glyphs.vao;
+  g.vbo = glyphs.vbo;
+  g.vertexCount = glyphs.vertexCount;
   g.atlas = resources_.atlasTexture(*atlas);
-  g.vertexCount = GLsizei(vertices_.size() / 5);
   g.width = layout_.width;
   g.height = layout_.height;
-  if (g.vertexCount > 0) {
-    glGenVertexArrays(1, &g.vao);
-    glBindVertexArray(g.vao);
-    glGenBuffers(1, &g.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(float)), vertices_.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(kAttribPosition);
-    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(kAttribUv);
-    glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-    glBindVertexArray(0);
-  }
   return &labels_.store(&l, key, g);
 }
 

@@ -80,20 +80,8 @@ void HUDControllerCS::fixedUpdate() {
 }
 
 void HUDControllerCS::UpdateHUDStats() {
-  if (fCurrentTime - fPreviousTime >= 0.1f) {
-    // Whole metres only: the fraction of a sample is dropped, not carried.
-    int gain = int(fCurrentDistance - fPreviousDistance);
-    if (hInGameScriptCS) hInGameScriptCS->iLevelScore += gain;
-    reportScoreGain(hMissionsControllerCS, hGlobalAchievementControllerCS, gain);
-    fPreviousDistance = fCurrentDistance;
-    if (hControllerScriptCS) fCurrentDistance = hControllerScriptCS->getCurrentMileage();
-    reportDistanceSample(hMissionsControllerCS, hGlobalAchievementControllerCS);
-    fPreviousTime = fCurrentTime;
-  } else if (hControllerScriptCS) {
-    fCurrentDistance = hControllerScriptCS->getCurrentMileage();
-  }
-  fCurrentTime = world().time().time();
-
+  stepHudStats({fPreviousDistance, fCurrentDistance, fCurrentTime, fPreviousTime}, world().time().time(), hInGameScriptCS,
+               hControllerScriptCS, hMissionsControllerCS, hGlobalAchievementControllerCS);
   if (tmHUDCurrencyText) tmHUDCurrencyText->setText(std::to_string(currencyUnits()));
   if (tmHUDScoreText && hInGameScriptCS) tmHUDScoreText->setText(std::to_string(hInGameScriptCS->iLevelScore));
 }
@@ -128,9 +116,7 @@ Task HUDControllerCS::displayDistanceNotificaiton() {
           iDistanceNotifState = 2;
           break;
         }
-        Vec3 s = Lerp(tDistanceNotification->localScale(), Vec3{1.79f, 1.79f, 1.f}, step * 2.5f);
-        tDistanceNotification->setLocalScale(s);
-        if (s.x >= 1.65f) iDistanceNotifState = 2;
+        if (growDistanceNotice(*tDistanceNotification, step)) iDistanceNotifState = 2;
         break;
       }
       case 2:

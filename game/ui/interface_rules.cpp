@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "game/run/sound_manager.h"
@@ -84,6 +85,42 @@ void reportScoreGain(MissionsControllerCS* missions, GlobalAchievementController
 void reportDistanceSample(MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements) {
   if (missions) missions->incrementMissionCount(MissionsControllerCS::MissionTypes::Distance);
   if (achievements) achievements->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Distance);
+}
+
+void stepHudStats(HudDistances d, float now, InGameScriptCS* game, const ControllerScriptCS* player,
+                  MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements) {
+  if (d.fCurrentTime - d.fPreviousTime >= 0.1f) {
+    // Whole metres only: the fraction of a sample is dropped, not carried.
+    int gain = int(d.fCurrentDistance - d.fPreviousDistance);
+    if (game) game->incrementLevelScore(gain);
+    reportScoreGain(missions, achievements, gain);
+    d.fPreviousDistance = d.fCurrentDistance;
+    if (player) d.fCurrentDistance = player->getCurrentMileage();
+    reportDistanceSample(missions, achievements);
+    d.fPreviousTime = d.fCurrentTime;
+  } else if (player) {
+    d.fCurrentDistance = player->getCurrentMileage();
+  }
+  d.fCurrentTime = now;
+}
+
+bool growDistanceNotice(Transform& notice, float fixedStep) {
+  Vec3 s = Lerp(notice.localScale(), Vec3{1.79f, 1.79f, 1.f}, fixedStep * 2.5f);
+  notice.setLocalScale(s);
+  return s.x >= 1.65f;
+}
+
+float stepMissionNotice(float height, int& state, float fixedStep, const MissionNoticePath& path) {
+  // Both legs pass their mark in the direction they move.
+  const bool down = path.dropTo < path.restAt;
+  if (state == 0) {
+    height = Lerp(height, path.dropTo, fixedStep * 2.5f);
+    if (down ? height <= path.dropDone : height >= path.dropDone) state = 1;
+  } else if (state == 1) {
+    height = Lerp(height, path.restAt, fixedStep * 4.5f);
+    if (down ? height >= path.restDone : height <= path.restDone) state = 2;
+  }
+  return height;
 }
 
 bool spendCurrency(InGameScriptCS* game, int cost) {

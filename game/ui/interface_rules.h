@@ -14,6 +14,7 @@ class InGameScriptCS;
 class PowerupsMainControllerCS;
 class MissionsControllerCS;
 class GlobalAchievementControllerCS;
+class Transform;
 
 // ---- the settings panel
 enum class SettingsOption { SwipeControls, GyroControls, MusicOn, MusicOff, SoundOn, SoundOff };
@@ -40,6 +41,28 @@ std::string distanceNoticeText(float distance);
 // gain, then Distance once), as both HUD twins report them.
 void reportScoreGain(MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements, int gain);
 void reportDistanceSample(MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements);
+
+// One statistics step of either HUD: every 0.1 s of game time a score
+// sample adds the whole metres run since the last one to the score and
+// reports them; the distance is read from the player every step.
+struct HudDistances {
+  float& fPreviousDistance;
+  float& fCurrentDistance;
+  float& fCurrentTime;
+  float& fPreviousTime;
+};
+void stepHudStats(HudDistances d, float now, InGameScriptCS* game, const ControllerScriptCS* player,
+                  MissionsControllerCS* missions, GlobalAchievementControllerCS* achievements);
+// The distance notice's grow-in, one physics step: its scale eases toward
+// (1.79, 1.79, 1); true once it is big enough to be hidden again.
+bool growDistanceNotice(Transform& notice, float fixedStep);
+// The mission notice, one physics step: state 0 eases the height toward
+// `dropTo` until it passes `dropDone`, state 1 back toward `restAt` until
+// it passes `restDone`, then state 2. Returns the new height.
+struct MissionNoticePath {
+  float dropTo, dropDone, restAt, restDone;
+};
+float stepMissionNotice(float height, int& state, float fixedStep, const MissionNoticePath& path);
 
 // ---- the shop
 // Charges the wallet when it holds at least `cost`; returns whether it did.

@@ -54,19 +54,8 @@ void NGUIHUDScript::fixedUpdate() {
 }
 
 void NGUIHUDScript::UpdateHUDStats() {
-  if (fCurrentTime - fPreviousTime >= 0.1f) {
-    // Whole metres only: the fraction of a sample is dropped, not carried.
-    int gain = int(fCurrentDistance - fPreviousDistance);
-    if (hInGameScriptCS) hInGameScriptCS->incrementLevelScore(gain);
-    reportScoreGain(hMissionsControllerCS, hGlobalAchievementControllerCS, gain);
-    fPreviousDistance = fCurrentDistance;
-    if (hControllerScriptCS) fCurrentDistance = hControllerScriptCS->getCurrentMileage();
-    reportDistanceSample(hMissionsControllerCS, hGlobalAchievementControllerCS);
-    fPreviousTime = fCurrentTime;
-  } else if (hControllerScriptCS) {
-    fCurrentDistance = hControllerScriptCS->getCurrentMileage();
-  }
-  fCurrentTime = world().time().time();
+  stepHudStats({fPreviousDistance, fCurrentDistance, fCurrentTime, fPreviousTime}, world().time().time(), hInGameScriptCS,
+               hControllerScriptCS, hMissionsControllerCS, hGlobalAchievementControllerCS);
   if (uilScore && hInGameScriptCS) uilScore->setText(std::to_string(hInGameScriptCS->getLevelScore()));
   if (uilCurrency && hPowerupsMainControllerCS) uilCurrency->setText(std::to_string(hPowerupsMainControllerCS->getCurrencyUnits()));
 }
@@ -88,9 +77,7 @@ Task NGUIHUDScript::displayDistanceNotificaiton() {
           iDistanceNotifState = 2;
           break;
         }
-        Vec3 s = Lerp(tDistanceNotification->localScale(), Vec3{1.79f, 1.79f, 1.f}, step * 2.5f);
-        tDistanceNotification->setLocalScale(s);
-        if (s.x >= 1.65f) iDistanceNotifState = 2;
+        if (growDistanceNotice(*tDistanceNotification, step)) iDistanceNotifState = 2;
         break;
       }
       case 2:
@@ -117,14 +104,9 @@ Task NGUIHUDScript::displayMissionDescriptionDropDown(std::string description) {
       missionDropDownState = -1;
       co_return;
     }
+    // Local heights in the HUD group: down to 0, back up above 99.
     Vec3 p = tMissionDropDown->localPosition();
-    if (missionDropDownState == 0) {
-      p.y = Lerp(p.y, 0.f, step * 2.5f);
-      if (p.y <= 1.f) missionDropDownState = 1;
-    } else {
-      p.y = Lerp(p.y, 100.f, step * 4.5f);
-      if (p.y >= 99.f) missionDropDownState = 2;
-    }
+    p.y = stepMissionNotice(p.y, missionDropDownState, step, {0.f, 1.f, 100.f, 99.f});
     tMissionDropDown->setLocalPosition(p);
     co_await nextFixedStep();
   }
