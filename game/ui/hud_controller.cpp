@@ -102,55 +102,23 @@ void HUDControllerCS::resizeDigitContainer() {
 }
 
 Task HUDControllerCS::displayDistanceNotificaiton() {
-  const float step = world().time().fixedDeltaTime();
-  for (;;) {
-    switch (iDistanceNotifState) {
-      case 0:
+  return distanceNoticeSequence(
+      iDistanceNotifState, tDistanceNotification, world().time().fixedDeltaTime(),
+      [this] {
         if (tDistanceNotification) tDistanceNotification->gameObject().setActive(true);
         if (tmDistanceNotif) tmDistanceNotif->setText(distanceNoticeText(fCurrentDistance));
-        if (tDistanceNotification) tDistanceNotification->setLocalScale({0, 0, 0});
-        iDistanceNotifState = 1;
-        break;
-      case 1: {
-        if (!tDistanceNotification) {
-          iDistanceNotifState = 2;
-          break;
-        }
-        if (growDistanceNotice(*tDistanceNotification, step)) iDistanceNotifState = 2;
-        break;
-      }
-      case 2:
+      },
+      [this] {
         if (tDistanceNotification) tDistanceNotification->gameObject().setActive(false);
-        iDistanceNotifState = 3;
-        break;
-      default:
-        iDistanceNotifState = 0;
-        co_return;
-    }
-    co_await nextFixedStep();
-  }
+      });
 }
 
 Task HUDControllerCS::displayMissionDescriptionDropDown(std::string description) {
-  const float step = world().time().fixedDeltaTime();
   missionDropDownState = 0;
   if (missionDescription) missionDescription->setText(description);
-  for (;;) {
-    if (!tMissionDropDown || missionDropDownState == 2) {
-      missionDropDownState = -1;
-      co_return;
-    }
-    Vec3 p = tMissionDropDown->localPosition();
-    if (missionDropDownState == 0) {
-      p.y = Lerp(p.y, fMissionNoticeShownHeight, step * 2.5f);
-      if (p.y <= fMissionNoticeShownHeight + 0.1f) missionDropDownState = 1;
-    } else {
-      p.y = Lerp(p.y, fMissionNoticeHiddenHeight, step * 4.5f);
-      if (p.y >= fMissionNoticeHiddenHeight - 1) missionDropDownState = 2;
-    }
-    tMissionDropDown->setLocalPosition(p);
-    co_await nextFixedStep();
-  }
+  return missionNoticeSequence(missionDropDownState, tMissionDropDown, world().time().fixedDeltaTime(), true,
+                               {fMissionNoticeShownHeight, fMissionNoticeShownHeight + 0.1f, fMissionNoticeHiddenHeight,
+                                fMissionNoticeHiddenHeight - 1});
 }
 
 int HUDControllerCS::currencyUnits() const {

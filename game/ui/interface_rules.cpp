@@ -123,6 +123,44 @@ float stepMissionNotice(float height, int& state, float fixedStep, const Mission
   return height;
 }
 
+Task distanceNoticeSequence(int& state, Transform* notice, float fixedStep, std::function<void()> show,
+                            std::function<void()> hide) {
+  for (;;) {
+    switch (state) {
+      case 0:
+        show();
+        if (notice) notice->setLocalScale({0, 0, 0});
+        state = 1;
+        break;
+      case 1:
+        if (!notice || growDistanceNotice(*notice, fixedStep)) state = 2;
+        break;
+      case 2:
+        hide();
+        state = 3;
+        break;
+      default:
+        state = 0;
+        co_return;
+    }
+    co_await nextFixedStep();
+  }
+}
+
+Task missionNoticeSequence(int& state, Transform* notice, float fixedStep, bool local, MissionNoticePath path) {
+  for (;;) {
+    if (!notice || state == 2) {
+      state = -1;
+      co_return;
+    }
+    Vec3 p = local ? notice->localPosition() : notice->position();
+    p.y = stepMissionNotice(p.y, state, fixedStep, path);
+    if (local) notice->setLocalPosition(p);
+    else notice->setPosition(p);
+    co_await nextFixedStep();
+  }
+}
+
 bool spendCurrency(InGameScriptCS* game, int cost) {
   if (!game || game->getCurrencyCount() < cost) return false;
   game->alterCurrencyCount(-cost);

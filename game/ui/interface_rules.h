@@ -4,7 +4,10 @@
 // shop item charges or grants. Each variant keeps its own objects and texts;
 // what happens to the game is decided here, once.
 #pragma once
+#include <functional>
 #include <string>
+
+#include "engine/core/task.h"
 
 namespace gm {
 
@@ -63,6 +66,14 @@ struct MissionNoticePath {
   float dropTo, dropDone, restAt, restDone;
 };
 float stepMissionNotice(float height, int& state, float fixedStep, const MissionNoticePath& path);
+
+// The two notices as timed sequences, one step per physics step. The
+// distance notice: `show` puts it up with its text, it grows in from scale
+// 0, `hide` takes it away, and one step later `state` is 0 again. The mission
+// notice: the height (world or local, as `local` says) follows the path.
+Task distanceNoticeSequence(int& state, Transform* notice, float fixedStep, std::function<void()> show,
+                            std::function<void()> hide);
+Task missionNoticeSequence(int& state, Transform* notice, float fixedStep, bool local, MissionNoticePath path);
 
 // ---- the shop
 // Charges the wallet when it holds at least `cost`; returns whether it did.

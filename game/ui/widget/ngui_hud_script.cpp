@@ -61,55 +61,26 @@ void NGUIHUDScript::UpdateHUDStats() {
 }
 
 Task NGUIHUDScript::displayDistanceNotificaiton() {
-  const float step = world().time().fixedDeltaTime();
-  for (;;) {
-    switch (iDistanceNotifState) {
-      case 0:
-        if (tDistanceNotification) {
-          tDistanceNotification->setLocalPosition(distanceNotifDefaultPosition);
-          tDistanceNotification->setLocalScale({0, 0, 0});
-        }
+  // Hidden by moving up out of sight, not by deactivation.
+  return distanceNoticeSequence(
+      iDistanceNotifState, tDistanceNotification, world().time().fixedDeltaTime(),
+      [this] {
+        if (tDistanceNotification) tDistanceNotification->setLocalPosition(distanceNotifDefaultPosition);
         if (uilDistanceNotif) uilDistanceNotif->setText(distanceNoticeText(fCurrentDistance));
-        iDistanceNotifState = 1;
-        break;
-      case 1: {
-        if (!tDistanceNotification) {
-          iDistanceNotifState = 2;
-          break;
-        }
-        if (growDistanceNotice(*tDistanceNotification, step)) iDistanceNotifState = 2;
-        break;
-      }
-      case 2:
-        if (tDistanceNotification) {
-          Vec3 p = tDistanceNotification->localPosition();
-          tDistanceNotification->setLocalPosition({p.x, kHiddenHeight, p.z});
-        }
-        iDistanceNotifState = 3;
-        break;
-      default:
-        iDistanceNotifState = 0;
-        co_return;
-    }
-    co_await nextFixedStep();
-  }
+      },
+      [this] {
+        if (!tDistanceNotification) return;
+        Vec3 p = tDistanceNotification->localPosition();
+        tDistanceNotification->setLocalPosition({p.x, kHiddenHeight, p.z});
+      });
 }
 
 Task NGUIHUDScript::displayMissionDescriptionDropDown(std::string description) {
-  const float step = world().time().fixedDeltaTime();
   missionDropDownState = 0;
   if (missionDescription) missionDescription->setText(description);
-  for (;;) {
-    if (!tMissionDropDown || missionDropDownState == 2) {
-      missionDropDownState = -1;
-      co_return;
-    }
-    // Local heights in the HUD group: down to 0, back up above 99.
-    Vec3 p = tMissionDropDown->localPosition();
-    p.y = stepMissionNotice(p.y, missionDropDownState, step, {0.f, 1.f, 100.f, 99.f});
-    tMissionDropDown->setLocalPosition(p);
-    co_await nextFixedStep();
-  }
+  // Local heights in the HUD group: down to 0, back up above 99.
+  return missionNoticeSequence(missionDropDownState, tMissionDropDown, world().time().fixedDeltaTime(), true,
+                               {0.f, 1.f, 100.f, 99.f});
 }
 
 }  // namespace gm
