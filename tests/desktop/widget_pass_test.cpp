@@ -14,6 +14,7 @@
 #include "render/image_file.h"
 #include "render/renderer.h"
 #include "tests/desktop/game_screenshot.h"
+#include "tests/desktop/test_window.h"
 #include "tests/desktop/xvfb_display.h"
 
 namespace gm {
@@ -32,14 +33,7 @@ struct WidgetPassTest : ::testing::Test {
 
   void SetUp() override {
     GM_REQUIRE_XVFB();
-    testing::XvfbDisplay::shared().useInThisProcess();
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.vsync = false;
-    o.resizable = false;
-    o.multisample = 0;
-    window = std::make_unique<DesktopWindow>(o);
+    window = testing::openTestWindow(kW, kH);
     renderer = std::make_unique<Renderer>(RendererOptions{ShaderDialect::Gl330Core, GM_FONT_DIR});
     world.input().setScreen(kW, kH);
     auto* cam = world.createObject("Main Camera")->addComponent<Camera>();

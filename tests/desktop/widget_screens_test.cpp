@@ -19,6 +19,7 @@
 #include "render/image_file.h"
 #include "render/renderer.h"
 #include "tests/desktop/game_screenshot.h"
+#include "tests/desktop/test_window.h"
 #include "tests/desktop/xvfb_display.h"
 
 namespace gm {
@@ -37,13 +38,7 @@ struct WidgetScreens : ::testing::Test {
 
   void SetUp() override {
     GM_REQUIRE_XVFB();
-    testing::XvfbDisplay::shared().useInThisProcess();
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.vsync = false;
-    o.resizable = false;
-    window = std::make_unique<DesktopWindow>(o);
+    window = testing::openTestWindow(kW, kH);
     renderer = std::make_unique<Renderer>(RendererOptions{ShaderDialect::Gl330Core, GM_FONT_DIR});
     setenv("GLENMARROW_INTERFACE", "widgets", 1);
     h = std::make_unique<Harness>();
