@@ -1,5 +1,6 @@
 #include "engine/anim/anim_json.h"
 #include "engine/content/json_pointer.h"
+#include "engine/content/json_text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -59,11 +60,7 @@ bool Node::isVec3() const {
 }
 
 json parseDocument(std::string_view text, std::string_view fileLabel) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw ContentError(std::string(fileLabel) + ": not valid JSON: " + e.what());
-  }
+  return parseJsonText(text, fileLabel, /*allowComments=*/false);
 }
 
 void forEachNamedEntry(std::string_view text, std::string_view fileLabel, const std::string& section,

@@ -4,6 +4,7 @@
 // rather than as an odd noise in the middle of a run.
 #include "engine/audio/sound_recipe.h"
 #include "engine/content/json_pointer.h"
+#include "engine/content/json_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -348,13 +349,7 @@ class RecipeReader {
 }  // namespace
 
 std::vector<SoundRecipe> parseSoundRecipes(std::string_view jsonText, std::string_view fileLabel) {
-  json root;
-  try {
-    root = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
-    throw ContentError(std::string(fileLabel) + ": not valid JSON: " + e.what());
-  }
-  return RecipeReader(fileLabel).readFile(root);
+  return RecipeReader(fileLabel).readFile(parseJsonText(jsonText, fileLabel, /*allowComments=*/false));
 }
 
 std::vector<SoundRecipe> loadSoundRecipes(const std::string& path) {

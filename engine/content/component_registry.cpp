@@ -1,6 +1,8 @@
 #include "engine/content/component_registry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace gm {
 
@@ -21,7 +23,10 @@ namespace fieldio {
 namespace {
 float number(const nlohmann::json& v, FieldContext& ctx, const char* what) {
   if (!v.is_number()) ctx.fail(std::string("expected ") + what + ", got " + v.dump());
-  return v.get<float>();
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
+    ctx.fail(std::string("expected ") + what + " within the range of a float, got " + v.dump());
+  return float(d);
 }
 void floats(const nlohmann::json& v, float* out, size_t n, FieldContext& ctx, const char* what) {
   if (!v.is_array() || v.size() != n) ctx.fail(std::string("expected ") + what + ", got " + v.dump());
@@ -36,9 +41,11 @@ const std::string& reference(const nlohmann::json& v, const char* key, FieldCont
 
 void read(const nlohmann::json& v, int& out, FieldContext& ctx) {
   if (!v.is_number_integer()) ctx.fail("expected a whole number, got " + v.dump());
-  auto x = v.get<int64_t>();
-  if (x < INT32_MIN || x > INT32_MAX) ctx.fail("number out of the 32-bit range: " + v.dump());
-  out = int(x);
+  // Read unsigned values as such: the largest ones would wrap to negatives.
+  if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(INT32_MAX)
+                             : v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+    ctx.fail("number out of the 32-bit range: " + v.dump());
+  out = int(v.get<int64_t>());
 }
 void read(const nlohmann::json& v, float& out, FieldContext& ctx) { out = number(v, ctx, "a number"); }
 void read(const nlohmann::json& v, bool& out, FieldContext& ctx) {

@@ -80,6 +80,18 @@ class FieldSet {
       fieldio::read(v, static_cast<C&>(c).*member, ctx);
     };
   }
+  // A whole number the game can only use within [min, max] (a count that
+  // sizes a pool, say): anything else is a load error, not a slow death.
+  void field(std::string_view name, int C::*member, int min, int max) {
+    readers_[std::string(name)] = [member, min, max](Component& c, const nlohmann::json& v, FieldContext& ctx) {
+      int x = 0;
+      fieldio::read(v, x, ctx);
+      if (x < min || x > max)
+        ctx.fail("expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got " +
+                 std::to_string(x));
+      static_cast<C&>(c).*member = x;
+    };
+  }
   void custom(std::string_view name, std::function<void(C&, const nlohmann::json&, FieldContext&)> fn) {
     readers_[std::string(name)] = [fn = std::move(fn)](Component& c, const nlohmann::json& v, FieldContext& ctx) {
       fn(static_cast<C&>(c), v, ctx);

@@ -1,8 +1,11 @@
 #include "engine/content/content_library.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "engine/content/json_text.h"
 #include "engine/content/settings.h"
 #include "engine/core/log.h"
 
@@ -82,6 +85,8 @@ class ContentLibrary::JsonTemplate : public ObjectTemplate {
   GameObject* build(World& world, Transform* parent) const override {
     return lib_.buildObject(world, desc_, parent, file_, "", true);
   }
+  const std::string& file() const { return file_; }
+  const json& desc() const { return desc_; }
 
  private:
   const ContentLibrary& lib_;
@@ -116,12 +121,7 @@ ContentLibrary::ContentLibrary(fs::path root, const ComponentRegistry& registry)
 ContentLibrary::~ContentLibrary() = default;
 
 json ContentLibrary::readJson(const std::string& relative) const {
-  std::string text = readFile(root_ / relative);
-  try {
-    return json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    throw ContentError(relative + ": not valid JSON: " + e.what());
-  }
+  return parseJsonText(readFile(root_ / relative), relative);
 }
 
 void ContentLibrary::load() {
@@ -155,11 +155,55 @@ void ContentLibrary::load() {
       if (templates_.count(name)) throw ContentError(rel + ": a second template named \"" + name + "\"");
       templates_[name] = std::make_unique<JsonTemplate>(*this, name, rel, std::move(desc));
     }
+    refuseTemplateCycles();
   }
   if (fs::is_directory(root_ / "text")) {
     for (auto& e : fs::directory_iterator(root_ / "text"))
       if (e.is_regular_file() && e.path().extension() == ".txt") texts_[e.path().stem().string()] = readFile(e.path());
   }
+}
+
+namespace {
+// The templates an object tree is built from ("template" keys of the object
+// and its children), with the JSON path of each use.
+void templateUses(const json& desc, const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
+  if (!desc.is_object()) return;
+  if (auto t = desc.find("template"); t != desc.end() && t->is_string())
+    out.emplace_back(t->get<std::string>(), path + "/template");
+  if (auto kids = desc.find("children"); kids != desc.end() && kids->is_array())
+    for (size_t i = 0; i < kids->size(); ++i) templateUses((*kids)[i], path + "/children/" + std::to_string(i), out);
+}
+}  // namespace
+
+// A template built from itself, directly or through others, would recurse
+// without end when first instantiated; refuse it while loading.
+void ContentLibrary::refuseTemplateCycles() const {
+  enum class Mark { New, Open, Done };
+  std::map<std::string, Mark, std::less<>> marks;
+  std::vector<std::string> trail;
+  std::function<void(const JsonTemplate&)> visit = [&](const JsonTemplate& t) {
+    marks[t.name()] = Mark::Open;
+    trail.push_back(t.name());
+    std::vector<std::pair<std::string, std::string>> uses;
+    templateUses(t.desc(), "", uses);
+    for (auto& [used, where] : uses) {
+      auto it = templates_.find(used);
+      if (it == templates_.end()) continue;  // a missing template is reported when the tree is built
+      Mark m = marks.count(used) ? marks[used] : Mark::New;
+      if (m == Mark::Open) {
+        std::string cycle;
+        auto from = std::find(trail.begin(), trail.end(), used);
+        for (auto i = from; i != trail.end(); ++i) cycle += *i + " -> ";
+        throw ContentError(t.file() + ": " + where + ": template \"" + used + "\" is built from itself (" + cycle +
+                           used + ")");
+      }
+      if (m == Mark::New) visit(*it->second);
+    }
+    trail.pop_back();
+    marks[t.name()] = Mark::Done;
+  };
+  for (auto& [name, t] : templates_)
+    if (!marks.count(name)) visit(*t);
 }
 
 const ObjectTemplate* ContentLibrary::findTemplate(std::string_view name) const {
@@ -170,6 +214,27 @@ const ObjectTemplate* ContentLibrary::findTemplate(std::string_view name) const 
 const std::string* ContentLibrary::textAsset(std::string_view name) const {
   auto it = texts_.find(name);
   return it == texts_.end() ? nullptr : &it->second;
+}
+
+void ContentLibrary::validate() {
+  World scratch;  // never started: objects are built, no script runs
+  std::vector<std::string> problems;  // a scene and its templates may report one fault twice
+  auto attempt = [&](const std::function<void()>& build) {
+    try {
+      build();
+    } catch (const ContentError& e) {
+      if (std::find(problems.begin(), problems.end(), e.what()) == problems.end()) problems.push_back(e.what());
+    }
+  };
+  for (auto& scene : buildList_)
+    attempt([&] {
+      for (auto* r : buildScene(scratch, scene.file)) scratch.destroy(r);
+    });
+  for (auto& [name, t] : templates_) attempt([&] { scratch.destroy(t->build(scratch, nullptr)); });
+  if (problems.empty()) return;
+  std::string message = problems.size() == 1 ? "content does not load:" : std::to_string(problems.size()) + " faults in the content:";
+  for (auto& p : problems) message += "\n  " + p;
+  throw ContentError(message);
 }
 
 std::vector<std::string> ContentLibrary::templateNames() const {

@@ -34,6 +34,10 @@ class ContentLibrary : public ContentSource {
 
   // Reads the build list, every template and every text asset. Throws ContentError.
   void load();
+  // Builds every scene of the build list and every template once, so bad
+  // content stops the game before its first frame instead of mid-run.
+  // Throws one ContentError listing every file that fails.
+  void validate();
   const std::filesystem::path& root() const { return root_; }
   const std::vector<SceneEntry>& buildList() const { return buildList_; }
   void setMeshFactory(MeshFactory f) { meshFactory_ = std::move(f); }
@@ -54,6 +58,7 @@ class ContentLibrary : public ContentSource {
  private:
   class JsonTemplate;
   struct PendingRef;
+  void refuseTemplateCycles() const;
 
   std::filesystem::path root_;
   const ComponentRegistry& registry_;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/content/content_error.h"
@@ -29,6 +30,7 @@ void flatten(const json& j, const std::string& prefix, std::map<std::string, jso
 Settings Settings::fromJson(const json& j, const std::string& file) {
   if (!j.is_object()) throw ContentError(file + ": expected an object of settings");
   Settings s;
+  s.file_ = file;
   flatten(j, "", s.values_, file);
   return s;
 }
@@ -57,8 +59,41 @@ void Settings::applyOverride(std::string_view a) {
 
 void Settings::set(std::string_view key, json value) { values_[std::string(key)] = std::move(value); }
 
+std::string Settings::problem(const std::string& key) const {
+  auto rule = rules_.find(key);
+  auto value = values_.find(key);
+  if (rule == rules_.end() || value == values_.end()) return {};
+  const json& v = value->second;
+  const Rule& r = rule->second;
+  if (r.text) {
+    if (!v.is_string()) return "expected text";
+    std::string expected = r.text(v.get_ref<const std::string&>());
+    return expected.empty() ? "" : "expected " + expected;
+  }
+  std::ostringstream range;
+  range << "expected a number from " << r.min << " to " << r.max;
+  if (!v.is_number()) return range.str();
+  const double d = v.is_number_unsigned()  ? double(v.get<uint64_t>())
+                   : v.is_number_integer() ? double(v.get<int64_t>())
+                                           : v.get<double>();
+  return d >= r.min && d <= r.max ? "" : range.str();
+}
+
+void Settings::declareNumber(std::string_view key, double min, double max) {
+  rules_[std::string(key)] = Rule{min, max, nullptr};
+  if (std::string p = problem(std::string(key)); !p.empty())
+    throw ContentError(file_ + ": /" + std::string(key) + ": " + p + ", got " + values_[std::string(key)].dump());
+}
+
+void Settings::declareText(std::string_view key, TextCheck check) {
+  rules_[std::string(key)] = Rule{0, 0, std::move(check)};
+  if (std::string p = problem(std::string(key)); !p.empty())
+    throw ContentError(file_ + ": /" + std::string(key) + ": " + p + ", got " + values_[std::string(key)].dump());
+}
+
 void Settings::assign(const std::string& key, std::string_view text, const std::string& source) {
   json& cur = values_[key];
+  const json previous = cur;
   const std::string t(text);
   auto refuse = [&](const char* expected) {
     throw std::invalid_argument(source + ": \"" + t + "\": expected " + expected);
@@ -81,6 +116,10 @@ void Settings::assign(const std::string& key, std::string_view text, const std::
     cur = v;
   } else {
     cur = t;
+  }
+  if (std::string p = problem(key); !p.empty()) {
+    cur = previous;  // a refused override changes nothing
+    throw std::invalid_argument(source + ": \"" + t + "\": " + p);
   }
 }
 

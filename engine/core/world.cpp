@@ -385,12 +385,12 @@ void World::loadScene(std::string_view name) {
   Log::error("loadScene: no scene named \"" + std::string(name) + "\" in the build list");
 }
 
-void World::loadSceneNow(int index) {
+bool World::loadSceneNow(int index) {
   if (index < 0 || index >= int(buildList_.size())) {
     Log::error("loadScene: no scene number " + std::to_string(index) + " in the build list");
-    return;
+    return false;
   }
-  performSceneLoad(index);
+  return performSceneLoad(index);
 }
 
 const std::string& World::activeSceneName() const {
@@ -398,18 +398,20 @@ const std::string& World::activeSceneName() const {
   return activeScene_ >= 0 && activeScene_ < int(buildList_.size()) ? buildList_[activeScene_].name : none;
 }
 
-void World::performSceneLoad(int index) {
+bool World::performSceneLoad(int index) {
   flushDestroyed();  // a destruction asked for before the load still happens (survivors too)
   for (auto* r : roots())
     if (!r->survivesSceneLoad()) destroyNow(r);
   activeScene_ = index;
   ++scenesLoaded_;
-  if (!content_) return;
+  if (!content_) return true;
   try {
     adopt(content_->buildScene(*this, buildList_[index].file));
   } catch (const std::exception& e) {
     Log::error("loading scene \"" + buildList_[index].name + "\" failed: " + e.what());
+    return false;
   }
+  return true;
 }
 
 }  // namespace gm

@@ -184,7 +184,8 @@ class World {
   void loadScene(int index);
   void loadScene(std::string_view name);
   // Loads at once (start-up and tests; never from inside a frame).
-  void loadSceneNow(int index);
+  // False (and logged) when there is no such scene or it fails to build.
+  bool loadSceneNow(int index);
   int activeSceneIndex() const { return activeScene_; }
   const std::string& activeSceneName() const;
   int scenesLoaded() const { return scenesLoaded_; }
@@ -212,7 +213,7 @@ class World {
   void runGuiPass(const GuiEvent& e);
   void flushDestroyed();
   void destroyNow(GameObject* o);
-  void performSceneLoad(int index);
+  bool performSceneLoad(int index);
   void logException(Component& c, const char* what, const char* message);
 
   Time time_;

@@ -1,6 +1,10 @@
 #include "engine/input/input_script.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,7 +44,44 @@ void InputScript::apply(int frame, Input& input) const {
   }
 }
 
+namespace {
+
+// Reads one number from the line, refusing what the game cannot use: not a
+// number, infinite, or outside [lo, hi].
+double boundedNumber(std::istringstream& in, double lo, double hi, const std::string& what,
+                     const std::function<void(const std::string&)>& fail) {
+  std::string token;
+  if (!(in >> token)) fail(what);
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(token.c_str(), &end);
+  if (end == token.c_str() || *end != '\0') fail(what + ", got \"" + token + "\"");
+  if (!std::isfinite(v) || errno == ERANGE || v < lo || v > hi) {
+    std::ostringstream range;
+    range << what << " from " << lo << " to " << hi << ", got \"" << token << "\"";
+    fail(range.str());
+  }
+  return v;
+}
+
+}  // namespace
+
+InputScript InputScript::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::invalid_argument(path + ": cannot be read");
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(in.gcount()));
+  if (in.bad()) throw std::invalid_argument(path + ": cannot be read");
+  if (text.size() > kMaxBytes)
+    throw std::invalid_argument(path + ": an input script is at most " + std::to_string(kMaxBytes >> 20) + " MiB");
+  return parse(text, path);
+}
+
 InputScript InputScript::parse(const std::string& text, const std::string& source) {
+  if (text.size() > kMaxBytes)
+    throw std::invalid_argument(source + ": an input script is at most " + std::to_string(kMaxBytes >> 20) + " MiB");
+  if (text.find('\0') != std::string::npos) throw std::invalid_argument(source + ": not a text file (it holds a NUL byte)");
   InputScript s;
   std::istringstream lines(text);
   std::string line;
@@ -49,26 +90,21 @@ InputScript InputScript::parse(const std::string& text, const std::string& sourc
     ++lineNo;
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::istringstream in(line);
-    std::string timeText, action;
-    if (!(in >> timeText)) continue;
-    auto fail = [&](const std::string& what) {
+    std::function<void(const std::string&)> fail = [&](const std::string& what) {
       throw std::invalid_argument(source + ":" + std::to_string(lineNo) + ": " + what);
     };
-    double t = 0;
-    try {
-      size_t used = 0;
-      t = std::stod(timeText, &used);
-      if (used != timeText.size() || t < 0) throw std::invalid_argument("");
-    } catch (...) {
-      fail("expected a time in seconds first, got \"" + timeText + "\"");
-    }
+    std::string first;
+    if (!(in >> first)) continue;
+    in.clear();
+    in.seekg(0);
+    const double t = boundedNumber(in, 0, kMaxSeconds, "expected a time in seconds first", fail);
+    std::string action;
     if (!(in >> action)) fail("a time needs an action after it");
-    int frame = int(std::lround(t * 60));
-    auto numbers = [&](int n) {
-      std::vector<float> v(static_cast<size_t>(n), 0.f);
-      for (auto& x : v)
-        if (!(in >> x)) fail(action + " needs " + std::to_string(n) + " numbers");
-      return v;
+    const int frame = int(std::lround(t * 60));
+    auto point = [&] {
+      float x = float(boundedNumber(in, -kMaxCoordinate, kMaxCoordinate, action + " needs x and y in pixels", fail));
+      float y = float(boundedNumber(in, -kMaxCoordinate, kMaxCoordinate, action + " needs x and y in pixels", fail));
+      return Vec2{x, y};
     };
     auto word = [&] {
       std::string w;
@@ -76,17 +112,16 @@ InputScript InputScript::parse(const std::string& text, const std::string& sourc
       return w;
     };
     if (action == "tap") {
-      auto v = numbers(2);
-      s.tap(frame, {v[0], v[1]});
+      s.tap(frame, point());
     } else if (action == "swipe") {
-      auto v = numbers(5);
-      s.drag(frame, {v[0], v[1]}, {v[2], v[3]}, int(v[4]));
+      Vec2 from = point(), to = point();
+      double frames = boundedNumber(in, 1, kMaxSwipeFrames, "swipe needs a number of frames", fail);
+      if (frames != std::floor(frames)) fail("swipe needs a whole number of frames");
+      s.drag(frame, from, to, int(frames));
     } else if (action == "press") {
-      auto v = numbers(2);
-      s.press(frame, {v[0], v[1]});
+      s.press(frame, point());
     } else if (action == "move") {
-      auto v = numbers(2);
-      s.move(frame, {v[0], v[1]});
+      s.move(frame, point());
     } else if (action == "release") {
       // Without a point the pointer lifts where it is.
       s.release(frame, {NAN, NAN});
@@ -97,15 +132,18 @@ InputScript InputScript::parse(const std::string& text, const std::string& sourc
     } else if (action == "keyup") {
       s.keyUp(frame, word());
     } else if (action == "tilt") {
-      auto v = numbers(3);
-      s.tilt(frame, {v[0], v[1], v[2]});
+      Vec3 g;
+      for (float* c : {&g.x, &g.y, &g.z}) *c = float(boundedNumber(in, -kMaxTilt, kMaxTilt, "tilt needs x, y and z in g", fail));
+      s.tilt(frame, g);
     } else if (action == "screen") {
-      auto v = numbers(2);
-      if (v[0] < 1 || v[1] < 1) fail("a screen size is positive");
-      s.add(frame, {Action::Screen, {v[0], v[1], 0}, {}});
+      double w = boundedNumber(in, 1, kMaxScreenSide, "screen needs a width and a height in pixels", fail);
+      double h = boundedNumber(in, 1, kMaxScreenSide, "screen needs a width and a height in pixels", fail);
+      if (w != std::floor(w) || h != std::floor(h)) fail("a screen size is whole pixels");
+      s.add(frame, {Action::Screen, {float(w), float(h), 0}, {}});
     } else {
       fail("unknown action \"" + action + "\" (expected tap, swipe, press, move, release, key, keydown, keyup, tilt, screen)");
     }
+    if (s.count_ > kMaxActions) fail("more than " + std::to_string(kMaxActions) + " input actions");
     std::string extra;
     if (in >> extra) fail("unexpected \"" + extra + "\" after " + action);
   }

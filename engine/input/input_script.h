@@ -10,6 +10,11 @@
 //   3.0  keydown left  |  3.2 keyup left
 //   4.0  tilt 0.5 0 -1               accelerometer in g
 //   5.0  screen 1080 1920
+// Limits, so a script can neither exhaust memory nor overflow a frame number:
+// at most kMaxBytes of text and kMaxActions actions, times from 0 to
+// kMaxSeconds, a swipe over 1 to kMaxSwipeFrames frames, points within
+// +-kMaxCoordinate pixels, screens 1 to kMaxScreenSide pixels a side, tilt
+// within +-kMaxTilt g.
 #pragma once
 #include <map>
 #include <string>
@@ -27,8 +32,19 @@ class InputScript {
     std::string key;
   };
 
+  static constexpr size_t kMaxBytes = 4 << 20;
+  static constexpr size_t kMaxActions = 1'000'000;
+  static constexpr double kMaxSeconds = 24 * 3600;
+  static constexpr int kMaxSwipeFrames = 600;
+  static constexpr double kMaxCoordinate = 1e6;
+  static constexpr double kMaxScreenSide = 16384;
+  static constexpr double kMaxTilt = 100;
+
   // Throws std::invalid_argument naming the source and line.
   static InputScript parse(const std::string& text, const std::string& sourceName);
+  // Reads at most kMaxBytes of the file (a device such as /dev/zero never
+  // ends) and parses it; throws std::invalid_argument naming the file.
+  static InputScript load(const std::string& path);
 
   void press(int frame, Vec2 p) { add(frame, {Action::Press, {p.x, p.y, 0}, {}}); }
   void move(int frame, Vec2 p) { add(frame, {Action::Move, {p.x, p.y, 0}, {}}); }
@@ -46,8 +62,12 @@ class InputScript {
   bool empty() const { return actions_.empty(); }
 
  private:
-  void add(int frame, Action a) { actions_[frame].push_back(std::move(a)); }
+  void add(int frame, Action a) {
+    actions_[frame].push_back(std::move(a));
+    ++count_;
+  }
   std::map<int, std::vector<Action>> actions_;
+  size_t count_ = 0;
 };
 
 }  // namespace gm

@@ -14,7 +14,7 @@ class ObstacleScriptCS : public Component {
   int frequency = 1;
 
   static void describe(FieldSet<ObstacleScriptCS>& f) {
-    f.field("frequency", &ObstacleScriptCS::frequency);
+    f.field("frequency", &ObstacleScriptCS::frequency, 1, kMaxElementFrequency);
     f.custom("obstacleAreaType", [](ObstacleScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
       readElementType(v, c.obstacleAreaType, ctx);
     });

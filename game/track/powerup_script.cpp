@@ -1,6 +1,7 @@
 #include "game/track/powerup_script.h"
 
 #include "engine/core/world.h"
+#include "game/track/element_type.h"
 #include "engine/ui/mesh_renderer.h"
 #include "game/track/track_partners.h"
 
@@ -45,7 +46,7 @@ bool anyRendererOn(const Transform& root) {
 }  // namespace
 
 void PowerupScriptCS::describe(FieldSet<PowerupScriptCS>& f) {
-  f.field("frequency", &PowerupScriptCS::frequency);
+  f.field("frequency", &PowerupScriptCS::frequency, 1, kMaxElementFrequency);
   f.custom("powerupType", [](PowerupScriptCS& c, const nlohmann::json& v, FieldContext& ctx) {
     readPowerUps(v, c.powerupType, ctx);
   });

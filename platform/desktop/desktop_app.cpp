@@ -103,17 +103,10 @@ int DesktopSession::run() {
     return 2;
   }
   if (options_.inputFile) {
-    std::ifstream in(*options_.inputFile);
-    if (!in) {
-      std::fprintf(stderr, "glenmarrow: --input %s: cannot be read\n", options_.inputFile->c_str());
-      return 2;
-    }
-    std::stringstream s;
-    s << in.rdbuf();
     try {
-      runtime_->inputScript() = InputScript::parse(s.str(), *options_.inputFile);
+      runtime_->inputScript() = InputScript::load(*options_.inputFile);
     } catch (const std::invalid_argument& e) {
-      std::fprintf(stderr, "glenmarrow: %s\n", e.what());
+      std::fprintf(stderr, "glenmarrow: --input %s\n", e.what());
       return 2;
     }
   }
@@ -128,7 +121,8 @@ int DesktopSession::run() {
 
   World& world = runtime_->world();
   if (options_.scene >= int(world.buildList().size())) {
-    std::fprintf(stderr, "glenmarrow: --scene %d: no such scene\n", options_.scene);
+    std::fprintf(stderr, "glenmarrow: --scene %d: no such scene (the build list of %s has %zu)\n", options_.scene,
+                 runtime_->content().root().c_str(), world.buildList().size());
     return 2;
   }
   if (options_.seed) world.random().setFixedSeed(*options_.seed);
@@ -157,7 +151,14 @@ int DesktopSession::run() {
     if (tilt_.active()) in.setAcceleration(tilt_.acceleration());
     host_->update(frameSeconds_, in);
   };
-  runtime_->start(options_.scene);
+  try {
+    runtime_->start(options_.scene);
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
+    return 1;
+  }
+  // The front end's cap on drawing; the scripts may ask for less.
+  const int frameRateCap = runtime_->settings().getInt("frameRate", 60);
 
   int status = 0;
   double last = FramePacer::now();
@@ -203,7 +204,7 @@ int DesktopSession::run() {
     if (finished()) break;
     // A window in the background still runs (the scripts pause themselves)
     // but need not draw faster than this.
-    if (!fixedClock_) pacer_.wait(focus_.background() ? 20 : world.time().targetFrameRate());
+    if (!fixedClock_) pacer_.wait(focus_.background() ? 20 : std::min(world.time().targetFrameRate(), frameRateCap));
   }
 
   if (!fixedClock_ && clock_ > 0) {

@@ -3,7 +3,10 @@
 // window front end.
 #include "platform/headless/headless_app.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -59,10 +62,38 @@ struct Args {
   std::exit(2);
 }
 
-double number(const char* flag, const char* text) {
+// Game time a run may be asked for: a day is far beyond any test or demo, and
+// keeps the frame count well inside an int.
+constexpr double kMaxRunSeconds = 24 * 3600;
+
+std::string rangeText(double lo, double hi) {
+  char text[96];
+  std::snprintf(text, sizeof text, "from %.17g to %.17g", lo, hi);
+  return text;
+}
+
+// A finite number within [lo, hi], or a usage error naming the flag.
+double number(const std::string& flag, const char* text, double lo, double hi) {
   char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (!end || *end || end == text) usageError(std::string(flag) + " expects a number, got \"" + text + "\"");
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end || !std::isfinite(v) || errno == ERANGE || v < lo || v > hi)
+    usageError(flag + " expects a number " + rangeText(lo, hi) + ", got \"" + text + "\"");
+  return v;
+}
+
+// Whole numbers in decimal digits only: "1e3", "0x10", "-0" and signs are refused.
+unsigned long long wholeNumber(const std::string& flag, const char* text, unsigned long long hi) {
+  auto refuse = [&] {
+    usageError(flag + " expects a whole number from 0 to " + std::to_string(hi) + ", got \"" + text + "\"");
+  };
+  if (!*text) refuse();
+  unsigned long long v = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') refuse();
+    if (v > (hi - unsigned(*c - '0')) / 10) refuse();
+    v = v * 10 + unsigned(*c - '0');
+  }
   return v;
 }
 
@@ -78,39 +109,27 @@ Args parse(int argc, char** argv) {
     else if (f == "--demo") a.demo = true;
     else if (f == "--autoplay") a.autoplay = true;
     else if (f == "--runs") {
-      double r = number("--runs", value());
-      if (r < 1 || r > 10000 || r != int(r)) usageError("--runs expects a whole number from 1 to 10000");
-      a.runs = int(r);
+      a.runs = int(wholeNumber(f, value(), 10000));
+      if (a.runs < 1) usageError("--runs expects a whole number from 1 to 10000");
     }
-    else if (f == "--seed") {
-      double s = number("--seed", value());
-      if (s < 0 || s > 4294967295.0 || s != double(uint32_t(s))) usageError("--seed expects a whole number from 0 to 4294967295");
-      a.seed = uint32_t(s);
-    }
+    else if (f == "--seed") a.seed = uint32_t(wholeNumber(f, value(), 4294967295ull));
     else if (f == "--quiet") a.quiet = true;
-    else if (f == "--scene") {
-      double s = number("--scene", value());
-      if (s < 0 || s != int(s)) usageError("--scene expects a scene number");
-      a.scene = int(s);
-    } else if (f == "--seconds") {
-      a.seconds = number("--seconds", value());
-      if (a.seconds < 0) usageError("--seconds expects a positive number");
+    else if (f == "--scene") a.scene = int(wholeNumber(f, value(), 9999));
+    else if (f == "--seconds") {
+      a.seconds = number(f, value(), 0, kMaxRunSeconds);
       a.secondsGiven = true;
     } else if (f == "--input") a.input = value();
     else if (f == "--mute") a.mute = true;
     else if (f == "--screenshot") a.screenshot = value();
     else if (f == "--at") {
-      a.at = number("--at", value());
-      if (a.at < 0) usageError("--at expects a time of 0 seconds or more");
+      a.at = number(f, value(), 0, kMaxRunSeconds);
     } else if (f == "--size") {
       std::string v = value();
-      int w = 0, h = 0;
-      char x = 0, rest = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 1 || h < 1 || w > 16384 ||
-          h > 16384)
-        usageError("--size expects WIDTHxHEIGHT, e.g. 540x960, got \"" + v + "\"");
-      a.width = w;
-      a.height = h;
+      size_t x = v.find('x');
+      if (x == std::string::npos) usageError("--size expects WIDTHxHEIGHT, e.g. 540x960, got \"" + v + "\"");
+      a.width = int(wholeNumber("--size width", v.substr(0, x).c_str(), 16384));
+      a.height = int(wholeNumber("--size height", v.substr(x + 1).c_str(), 16384));
+      if (a.width < 1 || a.height < 1) usageError("--size expects a width and a height of at least 1, got \"" + v + "\"");
     }
     else if (f == "--data-dir") a.dataDir = value();
     else if (f == "--content") a.contentDir = value();
@@ -122,6 +141,32 @@ Args parse(int argc, char** argv) {
     } else usageError("unknown flag \"" + f + "\"");
   }
   return a;
+}
+
+// Empty when a file can be written at `path`; the reason otherwise. Leaves
+// no file behind that was not there.
+std::string wavPathProblem(const std::string& path) {
+  const bool existed = std::filesystem::exists(path);
+  {
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) return std::string("cannot be written (") + std::strerror(errno) + ")";
+  }
+  if (!existed) std::filesystem::remove(path);
+  return {};
+}
+
+// The sound of the run, when asked for; a failure to write it is reported
+// and fails the run, but the game has already played and saves as usual.
+int writeWav(Runtime& rt, const Args& a) {
+  if (!a.wav) return 0;
+  try {
+    rt.audio().writeWav(*a.wav);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glenmarrow: --wav: %s\n", e.what());
+    return 1;
+  }
+  std::printf("headless: sound written to %s\n", a.wav->c_str());
+  return 0;
 }
 
 int runHeadless(const Args& a) {
@@ -141,18 +186,21 @@ int runHeadless(const Args& a) {
     usageError(e.what());
   }
   if (a.input) {
-    std::ifstream in(*a.input);
-    if (!in) usageError("--input " + *a.input + ": cannot be read");
-    std::stringstream s;
-    s << in.rdbuf();
     try {
-      rt->inputScript() = InputScript::parse(s.str(), *a.input);
+      rt->inputScript() = InputScript::load(*a.input);
     } catch (const std::invalid_argument& e) {
-      usageError(e.what());
+      usageError("--input " + std::string(e.what()));
     }
   }
-  if (a.scene >= int(rt->world().buildList().size())) usageError("--scene " + std::to_string(a.scene) + ": no such scene");
-  if (a.wav) rt->audio().setRecording(true);
+  const int scenes = int(rt->world().buildList().size());
+  if (a.scene >= scenes)
+    usageError("--scene " + std::to_string(a.scene) + ": no such scene (the build list of " +
+               rt->content().root().string() + " has " + std::to_string(scenes) + ")");
+  if (a.wav) {
+    // Found out now, not after the whole run.
+    if (std::string problem = wavPathProblem(*a.wav); !problem.empty()) usageError("--wav " + *a.wav + ": " + problem);
+    rt->audio().setRecording(true);
+  }
   World& w = rt->world();
   if (a.seed) w.random().setFixedSeed(*a.seed);
   if (a.autoplay || a.demo) {
@@ -162,9 +210,20 @@ int runHeadless(const Args& a) {
     ao.seed = a.seed.value_or(1);
     ao.runs = a.runs;
     w.random().setFixedSeed(ao.seed);
-    return runAutoplay(*rt, ao);
+    try {
+      int status = runAutoplay(*rt, ao);
+      return status == 0 ? writeWav(*rt, a) : status;
+    } catch (const ContentError& e) {
+      std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
+      return 1;
+    }
   }
-  rt->start(a.scene);
+  try {
+    rt->start(a.scene);
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
+    return 1;
+  }
   const int frames = int(a.seconds * 60 + 0.5);
   for (int i = 0; i < frames; ++i) {
     rt->frame(1.0 / 60);
@@ -172,11 +231,7 @@ int runHeadless(const Args& a) {
   }
   std::printf("headless: %d frames, %.2f s of game time, scene \"%s\", %zu objects\n", rt->framesRun(),
               double(w.time().time()), w.activeSceneName().c_str(), w.objectCount());
-  if (a.wav) {
-    rt->audio().writeWav(*a.wav);
-    std::printf("headless: sound written to %s\n", a.wav->c_str());
-  }
-  return 0;
+  return writeWav(*rt, a);
 }
 
 }  // namespace

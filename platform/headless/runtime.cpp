@@ -12,6 +12,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/store/memory_backend.h"
 #include "game/common/game_registry.h"
+#include "game/common/game_settings.h"
 #include "platform/native/curl_http.h"
 #include "platform/native/linux_device.h"
 #include "platform/native/sqlite_store.h"
@@ -73,11 +74,14 @@ std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   if (options_.contentDir.empty()) options_.contentDir = defaultContentDir();
+  if (!fs::is_directory(options_.contentDir))
+    throw ContentError(options_.contentDir.string() + ": no content folder there");
   installExecutionOrder();
   loaded_ = sharedContent(options_.contentDir);
 
   if (fs::exists(options_.contentDir / "settings.json"))
     settings_ = Settings::fromJson(loaded_->library->readJson("settings.json"), "settings.json");
+  declareGameSettings(settings_);
   settings_.applyEnvironment([](const char* n) { return std::getenv(n); });
   for (auto& o : options_.settingOverrides) settings_.applyOverride(o);
   // Caught here rather than as a half-built game scene later.
@@ -136,6 +140,17 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   animations_ = std::make_unique<AnimationLibrary>();
   animations_->loadContent(options_.contentDir);
   AnimationLibrary::setCurrent(animations_.get());
+  // Every scene and template builds, before any frame; once per loaded
+  // content, as it needs the clips and controllers just read.
+  if (!loaded_->validated) {
+    try {
+      loaded_->library->validate();
+    } catch (...) {
+      AnimationLibrary::setCurrent(nullptr);
+      throw;
+    }
+    loaded_->validated = true;
+  }
 }
 
 Runtime::~Runtime() {
@@ -160,7 +175,11 @@ void Runtime::bindApplicationObject() {
   bridge_.bindStatic("android.app.Application", "current", std::move(app));
 }
 
-void Runtime::start(int scene) { world_->loadSceneNow(scene); }
+void Runtime::start(int scene) {
+  if (!world_->loadSceneNow(scene))
+    throw ContentError("scene " + std::to_string(scene) + " of " + (options_.contentDir / "scenes/build.json").string() +
+                       " could not be loaded (see the log)");
+}
 
 void Runtime::frame(double realDelta) {
   Input& in = world_->input();

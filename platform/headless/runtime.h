@@ -64,7 +64,7 @@ class Runtime {
   PhysicsWorld& physics() { return *physics_; }
   InputScript& inputScript() { return script_; }
 
-  // Loads a scene of the build list at once.
+  // Loads a scene of the build list at once; throws ContentError when it fails.
   void start(int scene);
   // One frame: input for this frame, HTTP callbacks, then the world's frame.
   void frame(double realDelta);
@@ -78,6 +78,7 @@ class Runtime {
     ComponentRegistry registry;
     ShapeMeshCache meshes;  // identical recipes share one mesh
     std::unique_ptr<ContentLibrary> library;
+    bool validated = false;
   };
 
  private:

@@ -2,6 +2,8 @@
 // and the errors a bad input file gets.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/input/input_script.h"
 
 namespace gm {
@@ -41,16 +43,31 @@ TEST(InputScript, KeysAndTilt) {
 }
 
 TEST(InputScript, BadLinesNameTheFileAndLine) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     const char* expected;
   } cases[] = {
       {"1.0 jump\n", "bad.input:1: unknown action \"jump\""},
       {"\n\nsoon tap 1 2\n", "bad.input:3: expected a time in seconds first"},
-      {"1 tap 5\n", "bad.input:1: tap needs 2 numbers"},
+      {"1 tap 5\n", "bad.input:1: tap needs x and y in pixels"},
       {"1 key\n", "bad.input:1: key needs a key name"},
       {"1 tap 1 2 3\n", "bad.input:1: unexpected \"3\" after tap"},
       {"-1 tap 1 2\n", "bad.input:1: expected a time in seconds first"},
+      // Numbers the game cannot use: each would overflow a frame number or
+      // a pixel, or cost unbounded memory.
+      {"nan tap 1 2\n", "bad.input:1: expected a time in seconds first"},
+      {"inf tap 1 2\n", "bad.input:1: expected a time in seconds first"},
+      {"1e300 tap 1 2\n", "bad.input:1: expected a time in seconds first from 0 to 86400"},
+      {"35791394.2 tap 1 2\n", "from 0 to 86400"},  // frame INT_MAX
+      {"0.1 swipe 1 1 2 2 50000000\n", "bad.input:1: swipe needs a number of frames from 1 to 600"},
+      {"0.1 swipe 1 1 2 2 1e30\n", "swipe needs a number of frames from 1 to 600"},
+      {"0.1 swipe 1 1 2 2 2.5\n", "swipe needs a whole number of frames"},
+      {"0.1 swipe 1e30 1 2 2 5\n", "swipe needs x and y in pixels from"},
+      {"1 screen 1e10 1e10\n", "screen needs a width and a height in pixels from 1 to 16384"},
+      {"1 screen 0 5\n", "from 1 to 16384"},
+      {"1 tilt 0 nan 1\n", "tilt needs x, y and z in g"},
+      {"1 tap 1\0 2\n"s, "not a text file"},
   };
   for (auto& c : cases) {
     try {
@@ -60,6 +77,28 @@ TEST(InputScript, BadLinesNameTheFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(InputScript, LoadReadsABoundedAmountOfTheFile) {
+  // A device never ends: the read stops at the limit instead of filling memory.
+  for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+    try {
+      InputScript::load(endless);
+      ADD_FAILURE() << "accepted " << endless;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string(endless) + ": an input script is at most 4 MiB"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_THROW(InputScript::load("/nonexistent/run.input"), std::invalid_argument);
+  std::string path = testing::TempDir() + "load.input";
+  { std::ofstream(path) << "0.5 tap 10 20\n"; }
+  InputScript s = InputScript::load(path);
+  Input in;
+  in.beginFrame();
+  s.apply(30, in);
+  EXPECT_TRUE(in.pointerWentDown());
 }
 
 }  // namespace
