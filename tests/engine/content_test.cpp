@@ -40,6 +40,7 @@ class Holder : public Component {
     f.field("prefab", &Holder::prefab);
     f.field("goList", &Holder::goList);
     f.field("iList", &Holder::iList);
+    f.field("iBounded", &Holder::iCount, 1, 20);
   }
   void awake() override { ++gAwakes; }
 };
@@ -206,6 +207,15 @@ TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {
       {R"({"objects": [{"name": "A", "layer": 40}]})", "scenes/game.json: /objects/0/layer: a layer is 0 to 31"},
       {R"({"objects": [{"nme": "A"}]})", "scenes/game.json: /objects/0: missing \"name\""},
       {R"({"objects": [{"name": "A",}]})", "scenes/game.json: not valid JSON"},
+      // Numbers the fields cannot hold: the largest unsigned would wrap to -1.
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "iCount": 18446744073709551615}]}]})",
+       "scenes/game.json: /objects/0/components/0/iCount: number out of the 32-bit range"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fSpeed": 1e300}]}]})",
+       "scenes/game.json: /objects/0/components/0/fSpeed: expected a number within the range of a float"},
+      {"{\"objects\": [{\"name\": \"A\",\n  \"position\": [1, 1e400, 0]}]}",
+       "scenes/game.json: line 2, column 19: the number 1e400 is beyond the range of a double"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "iBounded": 21}]}]})",
+       "scenes/game.json: /objects/0/components/0/iBounded: expected a whole number from 1 to 20, got 21"},
   };
   for (auto& c : cases) {
     std::string err = loadError(c.scene);
@@ -256,6 +266,68 @@ TEST_F(ContentTest, AFailedSceneLeavesNothingBehind) {
   EXPECT_TRUE(Log::contains("loading scene \"Scene_1\" failed"));
 }
 
+TEST_F(ContentTest, DeepNestingIsRefusedWithItsPlace) {
+  // Deep enough to overflow the stack of any reader that walks the values.
+  std::string deep = "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"iList\": ";
+  deep += std::string(100000, '[') + std::string(100000, ']') + "}]}]}";
+  std::string err = loadError(deep);
+  EXPECT_NE(err.find("scenes/game.json: line 1, column "), std::string::npos) << err;
+  EXPECT_NE(err.find("nest more than 200 deep"), std::string::npos) << err;
+  write("settings.json", "{\"a\": " + std::string(100000, '{') + std::string(100000, '}') + "}");
+  ContentLibrary lib(dir, registry);
+  EXPECT_THROW(lib.readJson("settings.json"), ContentError);
+}
+
+TEST_F(ContentTest, TemplatesBuiltFromThemselvesAreRefusedAtLoad) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"templates/Loop.json", R"({"name": "Loop", "children": [{"template": "Loop"}]})"}},
+       "templates/Loop.json: /children/0/template: template \"Loop\" is built from itself (Loop -> Loop)"},
+      {{{"templates/A.json", R"({"name": "A", "children": [{"name": "x", "children": [{"template": "B"}]}]})"},
+        {"templates/B.json", R"({"name": "B", "template": "A"})"}},
+       "template \"A\" is built from itself (A -> B -> A)"},
+  };
+  for (auto& c : cases) {
+    for (auto& [file, text] : c.files) write(file, text);
+    ContentLibrary lib(dir, registry);
+    try {
+      lib.load();
+      ADD_FAILURE() << "accepted " << c.files[0].first;
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    for (auto& [file, text] : c.files) fs::remove(dir / file);
+  }
+  // The same template used twice, side by side, is no cycle.
+  write("templates/Pair.json", R"({"name": "Pair", "children": [{"template": "Coin"}, {"template": "Coin"}]})");
+  ContentLibrary lib(dir, registry);
+  EXPECT_NO_THROW(lib.load());
+}
+
+TEST_F(ContentTest, ValidateBuildsEverySceneAndTemplateAndListsEachFault) {
+  ContentLibrary good(dir, registry);
+  good.load();
+  EXPECT_NO_THROW(good.validate());
+  EXPECT_EQ(gAwakes, 0) << "validation runs no script";
+  // A template nobody uses yet, and a scene: both are found before any frame.
+  write("templates/Bad.json", R"({"name": "Bad", "components": [{"type": "Holder", "iCount": 1.5}]})");
+  write("scenes/start.json", R"({"objects": [{"name": "E", "components": [{"type": "Nope"}]}]})");
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  try {
+    lib.validate();
+    ADD_FAILURE() << "accepted bad content";
+  } catch (const ContentError& e) {
+    std::string m = e.what();
+    EXPECT_NE(m.find("2 faults in the content"), std::string::npos) << m;
+    EXPECT_NE(m.find("scenes/start.json: /objects/0/components/0/type: unknown component type \"Nope\""), std::string::npos) << m;
+    EXPECT_NE(m.find("templates/Bad.json: /components/0/iCount: expected a whole number"), std::string::npos) << m;
+  }
+}
+
 TEST(Settings, OverridesFollowTheFileTypes) {
   Settings s = Settings::fromJson(nlohmann::json::parse(R"({"frameRate": 60, "ads": {"serverBase": "http://x", "enabled": true}})"),
                                   "settings.json");
@@ -272,6 +344,39 @@ TEST(Settings, OverridesFollowTheFileTypes) {
   EXPECT_THROW(s.applyOverride("nosuch=1"), std::invalid_argument);
   EXPECT_THROW(s.applyOverride("novalue"), std::invalid_argument);
   EXPECT_EQ(s.getInt("frameRate"), 30) << "a refused override changes nothing";
+}
+
+TEST(Settings, DeclaredRangesHoldForTheFileAndEveryOverride) {
+  Settings s = Settings::fromJson(nlohmann::json::parse(R"({"frameRate": 60, "ads": {"serverBase": "http://x"}})"),
+                                  "settings.json");
+  s.declareNumber("frameRate", 1, 1000);
+  s.declareText("ads.serverBase", [](std::string_view t) { return t.starts_with("http") ? "" : "an address"; });
+  for (const char* bad : {"frameRate=-1", "frameRate=0", "frameRate=9999999999", "frameRate=1001"}) {
+    try {
+      s.applyOverride(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("expected a number from 1 to 1000"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(s.applyEnvironment([](const char* n) -> const char* {
+                 return std::string(n) == "GLENMARROW_ADS_SERVERBASE" ? "ftp://x" : nullptr;
+               }),
+               std::invalid_argument);
+  EXPECT_EQ(s.getInt("frameRate"), 60);
+  EXPECT_EQ(s.getString("ads.serverBase"), "http://x") << "a refused override changes nothing";
+  s.applyOverride("frameRate=1000");
+  EXPECT_EQ(s.getInt("frameRate"), 1000);
+
+  Settings file = Settings::fromJson(nlohmann::json::parse(R"({"frameRate": 0})"), "settings.json");
+  try {
+    file.declareNumber("frameRate", 1, 1000);
+    ADD_FAILURE() << "accepted a frame rate of 0 in the file";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("settings.json: /frameRate: expected a number from 1 to 1000, got 0"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ TEST(ContentFiles, EverySceneAndTemplateLoads) {
   h.frames(1);
 }
 
+TEST(ContentFiles, EverySettingHasADeclaredRange) {
+  Harness h;
+  for (auto& [key, value] : h.runtime().settings().all())
+    EXPECT_TRUE(h.runtime().settings().declared(key)) << key << ": declare it in game/common/game_settings.cpp";
+}
+
 TEST(ContentFiles, StartSceneRunsHeadlessOnTheVirtualClock) {
   Harness h;
   h.loadScene(0);
