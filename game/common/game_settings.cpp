@@ -26,6 +26,8 @@ void declareGameSettings(Settings& s) {
   s.declareNumber("frameRate", 1, 1000);
   s.declareText("ads.serverBase", httpAddress);
   s.declareText("ads.appId", digits);
+  s.declareText("store.gamePage", httpAddress);
+  s.declareText("store.developerPage", httpAddress);
 }
 
 }  // namespace gm
