@@ -216,8 +216,23 @@ const std::string* ContentLibrary::textAsset(std::string_view name) const {
   return it == texts_.end() ? nullptr : &it->second;
 }
 
+namespace {
+// Every setting value a scene's includes choose between ({"choose": key,
+// "files": {value: file}}), so each variant of the scene can be built.
+std::vector<std::pair<std::string, std::string>> includeChoices(const json& scene) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!scene.is_object() || !scene.contains("include") || !scene["include"].is_array()) return out;
+  for (auto& entry : scene["include"]) {
+    if (!entry.is_object() || !entry.contains("choose") || !entry["choose"].is_string() || !entry.contains("files") ||
+        !entry["files"].is_object())
+      continue;
+    for (auto& [value, file] : entry["files"].items()) out.emplace_back(entry["choose"].get<std::string>(), value);
+  }
+  return out;
+}
+}  // namespace
+
 void ContentLibrary::validate() {
-  World scratch;  // never started: objects are built, no script runs
   std::vector<std::string> problems;  // a scene and its templates may report one fault twice
   auto attempt = [&](const std::function<void()>& build) {
     try {
@@ -226,10 +241,22 @@ void ContentLibrary::validate() {
       if (std::find(problems.begin(), problems.end(), e.what()) == problems.end()) problems.push_back(e.what());
     }
   };
-  for (auto& scene : buildList_)
-    attempt([&] {
-      for (auto* r : buildScene(scratch, scene.file)) scratch.destroy(r);
-    });
+  auto buildIn = [&](const std::string& file, const Settings* settings) {
+    World scratch;  // never started: objects are built, no script runs
+    scratch.setSettings(settings);
+    for (auto* r : buildScene(scratch, file)) scratch.destroy(r);
+  };
+  for (auto& scene : buildList_) {
+    attempt([&] { buildIn(scene.file, nullptr); });
+    std::vector<std::pair<std::string, std::string>> choices;
+    attempt([&] { choices = includeChoices(readJson(scene.file)); });
+    for (auto& [key, value] : choices) {
+      Settings variant;
+      variant.set(key, value);
+      attempt([&] { buildIn(scene.file, &variant); });
+    }
+  }
+  World scratch;
   for (auto& [name, t] : templates_) attempt([&] { scratch.destroy(t->build(scratch, nullptr)); });
   if (problems.empty()) return;
   std::string message = problems.size() == 1 ? "content does not load:" : std::to_string(problems.size()) + " faults in the content:";

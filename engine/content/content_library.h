@@ -34,7 +34,8 @@ class ContentLibrary : public ContentSource {
 
   // Reads the build list, every template and every text asset. Throws ContentError.
   void load();
-  // Builds every scene of the build list and every template once, so bad
+  // Builds every scene of the build list (each variant its includes choose
+  // between) and every template once, so bad
   // content stops the game before its first frame instead of mid-run.
   // Throws one ContentError listing every file that fails.
   void validate();

@@ -24,6 +24,9 @@ std::string digits(std::string_view text) {
 void declareGameSettings(Settings& s) {
   // The front end's cap on frames drawn a second.
   s.declareNumber("frameRate", 1, 1000);
+  s.declareText("interface", [](std::string_view t) {
+    return t == "text" || t == "widgets" ? std::string() : std::string("\"text\" or \"widgets\"");
+  });
   s.declareText("ads.serverBase", httpAddress);
   s.declareText("ads.appId", digits);
   s.declareText("store.gamePage", httpAddress);
