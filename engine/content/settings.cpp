@@ -65,6 +65,7 @@ std::string Settings::problem(const std::string& key) const {
   if (rule == rules_.end() || value == values_.end()) return {};
   const json& v = value->second;
   const Rule& r = rule->second;
+  if (r.isSwitch) return v.is_boolean() ? "" : "expected true or false";
   if (r.text) {
     if (!v.is_string()) return "expected text";
     std::string expected = r.text(v.get_ref<const std::string&>());

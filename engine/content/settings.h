@@ -32,6 +32,8 @@ class Settings {
   using TextCheck = std::function<std::string(std::string_view)>;
   void declareNumber(std::string_view key, double min, double max);
   void declareText(std::string_view key, TextCheck check);
+  // true or false: the type check is the whole rule.
+  void declareSwitch(std::string_view key) { rules_[std::string(key)] = Rule{0, 0, nullptr, true}; }
   bool declared(std::string_view key) const { return rules_.count(std::string(key)) > 0; }
 
   bool has(std::string_view key) const { return values_.count(std::string(key)) > 0; }
@@ -46,6 +48,7 @@ class Settings {
   struct Rule {
     double min = 0, max = 0;
     TextCheck text;  // set for text settings
+    bool isSwitch = false;
   };
   void assign(const std::string& key, std::string_view text, const std::string& source);
   // What is wrong with the key's value under its rule; empty when fine.
