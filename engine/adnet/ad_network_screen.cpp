@@ -82,13 +82,22 @@ AdNetworkScreen::Rect AdNetworkScreen::bannerRect(const AdPresentation& b) const
 void AdNetworkScreen::update() {
   const float dt = world().time().unscaledDeltaTime();
   // Steady state with nothing loading or shown: one check, nothing else.
-  if (simulation_.idle() && simulation_.banners().empty() && laidOutVersion_ == simulation_.screenVersion()) return;
+  if (simulation_.idle() && !pausedByAd_ && simulation_.banners().empty() &&
+      laidOutVersion_ == simulation_.screenVersion())
+    return;
 
   simulation_.advance(dt);
   const Input& in = world().input();
   if (simulation_.fullScreen() && in.pointerWentUp()) {
     Vec2 p = in.pointerPosition();
     if (closeButtonRect().contains(p.x, p.y)) simulation_.closeFullScreen();
+  }
+  // A full-screen ad is another activity on a phone: the game goes to the
+  // background while it is up and comes back when it closes.
+  const bool covered = simulation_.fullScreen() != nullptr;
+  if (covered != pausedByAd_) {
+    pausedByAd_ = covered;
+    world().applicationPause(covered);
   }
   layOut();
 }

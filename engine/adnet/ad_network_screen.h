@@ -71,6 +71,7 @@ class AdNetworkScreen : public Component {
 
   AdNetworkSimulation simulation_;
   bool built_ = false;
+  bool pausedByAd_ = false;
   uint64_t laidOutVersion_ = 0;
   int laidOutWidth_ = 0, laidOutHeight_ = 0;
   float laidOutProgress_ = -1;

@@ -45,6 +45,9 @@ void AdEngine::describe(FieldSet<AdEngine>& f) {
 AdNetworkSimulation& AdEngine::networks() { return screen_->simulation(); }
 
 void AdEngine::awake() {
+  // A second start scene's "Engine" is already on its way out (the services
+  // script sees to that): the launch keeps its one ad manager.
+  if (gameObject().isDestroyed()) return;
   config_ = AdConfig::read(world().settings());
   BannersdkArray = config_.bannerNetworks;
   FullsdkArray = config_.interstitialNetworks;
@@ -72,15 +75,19 @@ void AdEngine::awake() {
 }
 
 void AdEngine::start() {
+  if (gameObject().isDestroyed()) return;
   if (DeviceServices* d = world().device()) d->setKeepScreenAwake(true);
   FetchBannerDetail();
   FetchIntertetialDetail();
   FetchVideoAddDetail();
 }
 
-void AdEngine::update() { AdCoVideoAdCalling::is_reward_btn = true; }
+void AdEngine::update() {
+  if (screen_) AdCoVideoAdCalling::is_reward_btn = true;
+}
 
 void AdEngine::onDestroy() {
+  if (!screen_) return;  // a duplicate that never started
   if (interstitialAd) interstitialAd->Dispose();
   if (rewardedVideoAd) rewardedVideoAd->Dispose();
   interstitialAd.reset();

@@ -180,6 +180,7 @@ class AdEngine : public Component {
 
   // What the simulated networks show, for tests and the desktop front end.
   AdNetworkSimulation& networks();
+  AdColonySdk& adColony() { return *adColony_; }
   // Configuration requests still waiting for their answer.
   int requestsInFlight() const { return requestsInFlight_; }
   const AdConfig& config() const { return config_; }

@@ -52,6 +52,7 @@ bool AdCoVideoAdCalling::pressed(GameObject* owner, const char* childPath) const
 }
 
 void AdCoVideoAdCalling::update() {
+  if (gameObject().isDestroyed()) return;  // a duplicate start scene's copy
   // The panel's buttons first: while it is open the video buttons wait.
   const bool panelOpen = VideoAddCongoPrompt && VideoAddCongoPrompt->activeInHierarchy();
   if (panelOpen) {

@@ -4,16 +4,19 @@
 
 namespace gm {
 
-Harness::Harness(std::filesystem::path contentDir)
-    : contentDir_(std::move(contentDir)), backend_(std::make_shared<MemoryBackend>()) {
+Harness::Harness(std::filesystem::path contentDir) : Harness(HarnessOptions{std::move(contentDir), false, {}}) {}
+
+Harness::Harness(HarnessOptions options) : options_(std::move(options)), backend_(std::make_shared<MemoryBackend>()) {
   restart();
 }
 
 void Harness::restart() {
   runtime_.reset();  // saves the store on the way out
   RuntimeOptions o;
-  o.contentDir = contentDir_;
+  o.contentDir = options_.contentDir;
   o.memoryBackend = backend_;
+  o.realNetwork = options_.realNetwork;
+  o.settingOverrides = options_.settings;
   runtime_ = std::make_unique<Runtime>(std::move(o));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/device/headless_device_services.h"
 #include "engine/net/recording_http_client.h"
@@ -12,17 +13,27 @@
 
 namespace gm {
 
+// Live-network tests (the ad flows against the reference server) use the
+// real HTTP client and point settings at their server.
+struct HarnessOptions {
+  std::filesystem::path contentDir;
+  bool realNetwork = false;
+  std::vector<std::string> settings;  // "key=value" overrides
+};
+
 class Harness {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
 
   explicit Harness(std::filesystem::path contentDir = {});
+  explicit Harness(HarnessOptions options);
   // A new runtime over the same stored values, as after quitting and starting again.
   void restart();
 
   Runtime& runtime() { return *runtime_; }
   World& world() { return runtime_->world(); }
   KeyValueStore& store() { return runtime_->store(); }
+  // The recording client; only without realNetwork.
   RecordingHttpClient& http() { return static_cast<RecordingHttpClient&>(runtime_->http()); }
   HeadlessDeviceServices& device() { return static_cast<HeadlessDeviceServices&>(runtime_->device()); }
   HostBridge& bridge() { return runtime_->bridge(); }
@@ -46,7 +57,7 @@ class Harness {
 
  private:
   int nextFrame() const { return runtime_->framesRun(); }
-  std::filesystem::path contentDir_;
+  HarnessOptions options_;
   std::shared_ptr<MemoryBackend> backend_;
   std::unique_ptr<Runtime> runtime_;
 };
