@@ -47,6 +47,15 @@ int AdNetworkSimulation::load(std::string_view network, AdFormat format, LoadCal
   return id;
 }
 
+int AdNetworkSimulation::after(std::string_view network, AdFormat format, std::function<void()> fn) {
+  Key key{std::string(network), format};
+  const AdFormatBehaviour& b = behaviours_[key];
+  int id = nextId_++;
+  loads_.push_back({id, std::move(key), std::max(0.f, b.latencySeconds), AdLoadResult{true, {}},
+                    [fn = std::move(fn)](const AdLoadResult&) { fn(); }});
+  return id;
+}
+
 void AdNetworkSimulation::cancelLoad(int id) {
   std::erase_if(loads_, [id](const PendingLoad& l) { return l.id == id; });
 }

@@ -79,6 +79,9 @@ class AdNetworkSimulation {
   // Answered from a later advance(); returns an id for cancelLoad.
   int load(std::string_view network, AdFormat format, LoadCallback callback);
   void cancelLoad(int id);
+  // Runs fn after the network's latency for that format, without drawing an
+  // outcome: for a network's own answers that cannot fail here (configuration).
+  int after(std::string_view network, AdFormat format, std::function<void()> fn);
   int loadsRequested(std::string_view network, AdFormat format) const;
   size_t loadsInFlight() const { return loads_.size(); }
 

@@ -46,7 +46,8 @@ void AdEngine::showNativeBanner(bool Top) {
 void AdEngine::hideNativeBanner() { hostCall("hideAds", true); }
 
 void AdEngine::LoadBanner(int position) {
-  if (adView) adView->Dispose();
+  // Only a loaded view is live; one still loading reports its answer.
+  if (adView && adView->IsValid()) adView->Dispose();
   adView = std::make_shared<FacebookAdView>(networks(), config_.facebookBannerPlacement, 50);
   adView->Register(&gameObject());
   currentAdViewPosition = position;
@@ -76,7 +77,7 @@ void AdEngine::HideAds() {
   is_banner = false;
   if (ADC_adView) Destroy_adview();
   hideNativeBanner();
-  if (adView) {
+  if (adView && adView->IsValid()) {
     adView->Dispose();
     adView.reset();
   }

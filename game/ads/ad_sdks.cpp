@@ -120,7 +120,7 @@ void AdColonySdk::Configure(const std::string& appId, const AdColonyAppOptions&,
   auto probe = std::make_shared<AdColonyInterstitial>(*this, "");
   inFlight_.push_back(probe);
   std::weak_ptr<bool> alive = alive_;
-  sim_->load(kAdColonyName, AdFormat::Banner, [this, alive, probe](const AdLoadResult&) {
+  sim_->after(kAdColonyName, AdFormat::Banner, [this, alive, probe] {
     if (alive.expired()) return;
     std::erase(inFlight_, probe);
     configured_ = true;
