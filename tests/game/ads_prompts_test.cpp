@@ -1,0 +1,205 @@
+// The prompts around ads: the loading, sorry and interstitial prompts, the
+// self-closing countdown, the reward panel and the banner demonstration.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/ui/text_mesh.h"
+#include "game/ads/ad_loading.h"
+#include "game/ads/banners_screen.h"
+#include "game/ads/prompt_button.h"
+#include "game/ads/reward_prompt.h"
+#include "game/ads/reward_texts.h"
+#include "tests/game/ad_fixture.h"
+
+namespace gm {
+namespace {
+
+// The prompts canvas of the start scene, without an ad manager: the tests raise its events.
+struct Prompts {
+  Harness h;
+  GameObject* root;
+  AdLoading* loading;
+  AdCoVideoAdCalling* reward;
+  Prompts() {
+    root = h.world().instantiate("AdPrompts", {}, {});
+    loading = root->getComponent<AdLoading>();
+    reward = root->getComponent<AdCoVideoAdCalling>();
+    h.frames(1);
+  }
+  bool shown(const char* path) { return root->transform().find(path)->gameObject().activeInHierarchy(); }
+  std::string text(const char* path) {
+    return root->transform().find(path)->gameObject().getComponent<TextMesh>()->text();
+  }
+  void tapOn(const char* path) {
+    h.tap(root->transform().find(path)->gameObject().getComponent<PromptButton>()->screenCentre());
+    h.frames(2);
+  }
+};
+
+TEST(AdPrompts, TheFiveEventsShowAndHideTheirPrompts) {
+  Prompts p;
+  AdEngine::OnLoadingAd.raise();
+  EXPECT_TRUE(p.shown("LoadingPrompt"));
+  EXPECT_TRUE(p.loading->loadingpromtenable);
+  AdEngine::OnAdLoaded.raise();
+  EXPECT_FALSE(p.shown("LoadingPrompt"));
+
+  AdEngine::OnSorryPrompt.raise();
+  p.h.frames(120);
+  EXPECT_TRUE(p.shown("SorryPrompt"));  // stays until OK
+  p.tapOn("SorryPrompt/OkButton");
+  EXPECT_FALSE(p.shown("SorryPrompt"));
+
+  p.h.device().setNetworkReachable(false);
+  AdEngine::OnInterLoadingAd.raise();
+  EXPECT_FALSE(p.shown("InterLoadingPrompt"));
+  p.h.device().setNetworkReachable(true);
+  AdEngine::OnInterLoadingAd.raise();
+  EXPECT_TRUE(p.shown("InterLoadingPrompt"));
+  AdEngine::OnInterAdLoaded.raise();
+  EXPECT_FALSE(p.shown("InterLoadingPrompt"));
+
+  // A disabled prompt script hears nothing.
+  p.loading->setEnabled(false);
+  AdEngine::OnLoadingAd.raise();
+  EXPECT_FALSE(p.shown("LoadingPrompt"));
+  EXPECT_EQ(AdLoading::instance, p.loading);
+}
+
+TEST(AdPrompts, TheCountdownFillsOverFifteenSecondsHidesItselfAndStartsOverWhenShownAgain) {
+  Prompts p;
+  GameObject* prompt = &p.root->transform().find("InterLoadingPrompt")->gameObject();
+  auto* countdown = prompt->getComponent<LoadingAd>();
+  prompt->setActive(true);
+  p.h.seconds(7.5);
+  EXPECT_NEAR(countdown->fillAmount(), 0.5f, 0.01f);
+  EXPECT_EQ(p.text("InterLoadingPrompt/Percentage"), "50%");
+  prompt->setActive(false);
+  prompt->setActive(true);
+  p.h.frames(1);
+  EXPECT_LT(countdown->fillAmount(), 0.01f);
+  p.h.seconds(15.1);
+  EXPECT_FALSE(prompt->activeSelf());
+  EXPECT_FALSE(countdown->COROUTINE);
+}
+
+TEST(AdPrompts, TheRewardPanelOffersFiftyAtHomeOneElsewhereAndPaysOnce) {
+  for (const auto& [home, amount] : {std::pair{"", 50}, {"home", 1}}) {
+    Prompts p;
+    p.reward->homeSceneName = home;  // the bare world's scene has an empty name
+    AdEngine::startappReward = true;
+    p.h.frames(1);
+    EXPECT_FALSE(AdEngine::startappReward);
+    ASSERT_TRUE(p.shown("VideoAddCongoPrompt"));
+    EXPECT_EQ(p.text("VideoAddCongoPrompt/videoBg/videoAmount"), std::to_string(amount));
+    p.h.store().setInt("Total_money", 10);
+    p.tapOn("VideoAddCongoPrompt/videoBg/okBtn");
+    EXPECT_FALSE(p.shown("VideoAddCongoPrompt"));
+    EXPECT_EQ(p.h.store().getInt("Total_money"), 10 + amount);
+    EXPECT_EQ(p.text("Coins/Total"), std::to_string(10 + amount));
+    p.reward->videoOkyBtn();  // a second confirm adds nothing
+    EXPECT_EQ(p.h.store().getInt("Total_money"), 10 + amount);
+  }
+}
+
+TEST(AdPrompts, TheRewardPanelSpeaksTheChosenLanguage) {
+  struct Case {
+    const char* chosen;
+    const char *received, *rewards, *claim;
+  } cases[] = {
+      {nullptr, "You have received", "Rewards!", "Claim"},  // absent: as designed
+      {"korean", "당신은 받았습니다", "보상!", "청구"},
+      {"japenese", "あなたは受け取った", "報酬！", "請求"},
+      {"russian", "Вы получили", "Награды!", "Запрос"},
+      {"French", "You have received", "Rewards!", "Claim"},  // keys match exactly
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen ? c.chosen : "(absent)");
+    Prompts p;
+    if (c.chosen) p.h.store().setString("language_select", c.chosen);
+    p.reward->RewardRecieved();
+    EXPECT_EQ(p.text("VideoAddCongoPrompt/videoBg/lbl_2"), c.received);
+    EXPECT_EQ(p.text("VideoAddCongoPrompt/videoBg/lbl"), c.rewards);
+    EXPECT_EQ(p.text("VideoAddCongoPrompt/videoBg/okBtn/Label"), c.claim);
+  }
+}
+
+TEST(AdPrompts, MalformedPanelTextLinesAreNamedAndSkipped) {
+  Log::clear();
+  auto texts = readRewardPanelTexts("english\ta\tb\tc\n\nbroken\tline\n\tx\ty\tz\r\n", "RewardPanelTexts");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].claim, "c");
+  EXPECT_TRUE(Log::contains("RewardPanelTexts: line 3: expected 4 tab-separated fields"));
+  EXPECT_TRUE(Log::contains("RewardPanelTexts: line 4:"));
+}
+
+TEST(BannersScreen, BackButtonLayoutAndLeaving) {
+  struct Case {
+    int w, h;
+    Banners::ButtonLayout b;
+  } cases[] = {{540, 960, {0, 384, 540, 192, 45}}, {1080, 1921, {0, 768, 1080, 384, 90}}, {960, 540, {0, 216, 960, 108, 45}}};
+  for (const Case& c : cases) {
+    Banners::ButtonLayout b = Banners::backButton(c.w, c.h);
+    EXPECT_EQ(std::tie(b.x, b.y, b.width, b.height, b.fontSize), std::tie(c.b.x, c.b.y, c.b.width, c.b.height, c.b.fontSize))
+        << c.w << "x" << c.h;
+  }
+  Harness h;
+  h.store().setInt("PolicyAccepted", 1);
+  const auto& list = h.world().buildList();
+  int index = -1;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].name == "Banners") index = int(i);
+  ASSERT_GE(index, 0);
+  h.loadScene(index);
+  h.frames(2);
+  auto* screen = AdNetworkScreen::find(h.world());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->simulation().banners().size(), 2u);
+  h.key("escape");
+  h.frames(10);
+  EXPECT_EQ(h.world().activeSceneName(), "Scene_1");  // by way of "StartApp", which passes on
+}
+
+// The player's road: the video button, the video watched, the claim, and
+// coins in the store, in the game as it starts.
+TEST(AdRewardedPlay, PressingTheVideoButtonWatchingAndClaimingAddsTheCoins) {
+  test::LiveAdServer server(test::answers("5", "1#5~1", "1"));
+  HarnessOptions o;
+  o.realNetwork = true;
+  o.settings = {"adServer=" + server.base(), "adNetworks.latency=0.1", "adNetworks.videoSeconds=2",
+                "adNetworks.StartApp.rewardedFill=1"};
+  Harness h(o);
+  h.store().setInt("PolicyAccepted", 1);
+  h.store().setInt("Total_money", 5);
+  h.loadScene(0);
+  auto pace = [&](double s) {
+    for (int i = 0; i < int(s * 60); ++i) {
+      h.frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  };
+  pace(1.5);
+  ASSERT_EQ(h.world().activeSceneName(), "Scene_1");
+  AdEngine* ads = AdEngine::_instance;
+  ASSERT_NE(ads, nullptr);
+  EXPECT_EQ(ads->videoadPriority, std::vector<int>{1});
+  GameObject* prompts = h.world().find("Engine/AdPrompts");
+  ASSERT_NE(prompts, nullptr);
+  auto* button = prompts->transform().find("VideoButton")->gameObject().getComponent<PromptButton>();
+  ASSERT_TRUE(button->gameObject().activeInHierarchy());
+  h.tap(button->screenCentre());
+  pace(0.5);
+  ASSERT_NE(ads->networks().fullScreen(), nullptr);
+  EXPECT_TRUE(ads->networks().fullScreen()->video);
+  pace(3.2);  // two seconds of video, then its end card closes it
+  EXPECT_EQ(ads->networks().fullScreen(), nullptr);
+  GameObject* panel = &prompts->transform().find("VideoAddCongoPrompt")->gameObject();
+  ASSERT_TRUE(panel->activeInHierarchy());
+  h.tap(prompts->transform().find("VideoAddCongoPrompt/videoBg/okBtn")->gameObject().getComponent<PromptButton>()->screenCentre());
+  pace(0.1);
+  EXPECT_EQ(h.store().getInt("Total_money"), 55);
+  EXPECT_FALSE(panel->activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace gm
