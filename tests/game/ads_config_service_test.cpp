@@ -1,5 +1,7 @@
 // The configuration service against the live reference server: what is
 // sent, how each answer becomes a list, and what each server fault leads to.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
@@ -70,6 +72,8 @@ TEST(AdConfigurationService, SendsTheSevenFieldsToEachPathOnTheFirstFrameOnly) {
   std::vector<std::string> posts;
   for (auto& r : reqs)
     if (r["method"] == "POST") posts.push_back(r["path"]);
+  // All three in flight together: the server may log them in any order.
+  std::sort(posts.begin(), posts.end());
   EXPECT_EQ(posts, (std::vector<std::string>{"/sdk/banner.aspx", "/sdk/inter.aspx", "/sdk/reward.aspx"}));
   EXPECT_EQ(scene.server.requestsTo("/android/jsads1.aspx"), 1);
   for (auto& r : reqs) {
