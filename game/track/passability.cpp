@@ -26,18 +26,57 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     jumpHeight_.push_back(h);
   }
   jumpSteps_ = int(jumpHeight_.size()) - 1;
-  verticalCount_ = std::min(kMaxVertical, 1 + jumpSteps_ + shape_.duckSteps);
+  verticalCount_ = std::min(kMaxVertical, firstLandedPhase() + shape_.landedSteps);
+  phases_.assign(size_t(kMaxVertical), Phase{});
+
+  const int jump0 = firstJumpPhase(), duck0 = firstDuckPhase(), landed0 = firstLandedPhase();
+  const int afterJump = shape_.landedSteps > 0 ? landed0 : 0;
+  phases_[0] = {0, true, false, true, 0, 0};
+  phases_[kTakeOff] = {jump0, false, false, true, 0, 0};
+  // The lead grows with the speed's excess over running: in the air it eases
+  // toward the gain at one step length a step, on the ground back at two.
+  float excess = 0, lead = 0;
+  for (int k = 1; k <= jumpSteps_; ++k) {
+    excess += (shape_.jumpSpeedGain - excess) * shape_.step;
+    lead += excess * shape_.step;
+    const int v = jump0 + k - 1;
+    const float height = jumpHeight_[size_t(k)];
+    // Coming down below the lip with no ground under it is a fall.
+    const bool below = k >= 2 && height < jumpHeight_[size_t(k - 1)] && height < 0;
+    phases_[size_t(v)] = {k < jumpSteps_ ? v + 1 : afterJump, false, false, below, height, lead};
+  }
+  for (int k = 1; k <= shape_.duckSteps; ++k) {
+    const int v = duck0 + k - 1;
+    phases_[size_t(v)] = {k < shape_.duckSteps ? v + 1 : 0, false, true, true, 0, 0};
+  }
+  for (int k = 1; k <= shape_.landedSteps; ++k) {
+    excess -= excess * 2 * shape_.step;
+    lead += excess * shape_.step;
+    const int v = landed0 + k - 1;
+    phases_[size_t(v)] = {k < shape_.landedSteps ? v + 1 : 0, true, false, true, 0, lead};
+  }
 }
 
 int Reach::jumpPhaseFor(float upward) const {
   // After k steps the upward speed is push - k x gravity x step.
   const int k = int(std::lround((shape_.jumpPush - upward) / (shape_.gravity * shape_.step)));
-  return std::clamp(k, 1, jumpSteps_);
+  return firstJumpPhase() + std::clamp(k, 1, jumpSteps_) - 1;
+}
+
+int Reach::fallingPhaseAt(float height) const {
+  int k = jumpSteps_;
+  // The first phase past the top that is no higher than `height`.
+  for (int j = 2; j <= jumpSteps_; ++j)
+    if (jumpHeight_[size_t(j)] < jumpHeight_[size_t(j - 1)] && jumpHeight_[size_t(j)] <= height) {
+      k = j;
+      break;
+    }
+  return firstJumpPhase() + k - 1;
 }
 
 int Reach::duckPhaseFor(float secondsLeft) const {
   const int left = int(std::lround(secondsLeft / shape_.step));
-  return std::clamp(shape_.duckSteps - left, 1, shape_.duckSteps);
+  return firstDuckPhase() + std::clamp(shape_.duckSteps - left, 1, shape_.duckSteps) - 1;
 }
 
 Reach::Masks Reach::none() {
@@ -85,20 +124,16 @@ uint64_t Reach::towardRight(uint64_t m) {
 
 void Reach::advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const {
   if (!m) return;
-  const int duck0 = 1 + jumpSteps_;
-  int next;  // the phase after this step without an action
-  if (v == 0) next = 0;
-  else if (v <= jumpSteps_) next = v < jumpSteps_ ? v + 1 : 0;
-  else next = v - duck0 + 1 < shape_.duckSteps ? v + 1 : 0;
-  to[size_t(next)] |= strafe(m);
+  const Phase& p = phases_[size_t(v)];
+  to[size_t(p.next)] |= strafe(m);
   if (!allowActions) return;
   // Lane changes in every phase, one key a step.
-  to[size_t(next)] |= strafe(towardLeft(m)) | strafe(towardRight(m));
-  if (v == 0) {
-    to[1] |= strafe(m);                 // jump
-    to[size_t(duck0)] |= strafe(m);     // duck
-  } else if (v >= duck0) {
-    to[1] |= strafe(m);  // a jump out of the slide
+  to[size_t(p.next)] |= strafe(towardLeft(m)) | strafe(towardRight(m));
+  if (p.canAct) {
+    to[kTakeOff] |= strafe(m);                  // jump
+    to[size_t(firstDuckPhase())] |= strafe(m);  // duck
+  } else if (p.ducked) {
+    to[kTakeOff] |= strafe(m);  // a jump out of the slide
   }
 }
 
@@ -112,19 +147,19 @@ void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) con
   to = none();
   const Masks one = single(s);
   uint64_t m = one[size_t(s.vertical)];
-  const int duck0 = 1 + jumpSteps_;
+  const Phase& p = phases_[size_t(s.vertical)];
   switch (a) {
     case Action::Left: m = towardLeft(m); break;
     case Action::Right: m = towardRight(m); break;
     case Action::Jump:
-      if (s.vertical == 0 || s.vertical >= duck0) {
-        to[1] |= strafe(m);
+      if (p.canAct || p.ducked) {
+        to[kTakeOff] |= strafe(m);
         m = 0;
       }
       break;
     case Action::Duck:
-      if (s.vertical == 0) {
-        to[size_t(duck0)] |= strafe(m);
+      if (p.canAct) {
+        to[size_t(firstDuckPhase())] |= strafe(m);
         m = 0;
       }
       break;
@@ -138,7 +173,6 @@ void Reach::blocked(Course& course, float along, Masks& out) const {
   out = none();
   const RunnerShape& r = shape_;
   const float m = margin_, my = margin_ * 0.3f;
-  const int duck0 = 1 + jumpSteps_;
 
   // The lateral states a sensor of half width hl overlaps a box in.
   auto lateralMask = [&](const Box& b, float hl) {
@@ -151,43 +185,49 @@ void Reach::blocked(Course& course, float along, Masks& out) const {
   };
   auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
 
-  const float reachAhead = along + r.frontAhead + r.frontHalfAlong + m;
+  float maxLead = 0;
+  for (int v = 0; v < verticalCount_; ++v) maxLead = std::max(maxLead, phases_[size_t(v)].lead);
+  const float reachAhead = along + maxLead + r.frontAhead + r.frontHalfAlong + m;
   const float reachBehind = along - r.sidesHalfAlong - m;
   for (const Box& b : course.boxes()) {
     if (b.a0 > reachAhead) break;
     if (b.a1 < reachBehind) continue;
-    uint64_t standing = 0, ducked = 0;
-    if (alongHits(b, along, r.sidesHalfAlong)) standing |= lateralMask(b, r.sidesHalfLateral);
-    if (alongHits(b, along + r.frontAhead, r.frontHalfAlong)) standing |= lateralMask(b, r.frontHalfLateral);
-    if (alongHits(b, along, r.sidesHalfAlong / 2)) ducked |= lateralMask(b, r.sidesHalfLateral / 2);
-    if (alongHits(b, along + r.frontAhead, r.frontHalfAlong / 2)) ducked |= lateralMask(b, r.frontHalfLateral / 2);
-    if (!standing && !ducked) continue;
-    standing = allGroups(standing);
-    ducked = allGroups(ducked);
     auto overlapsY = [&](float y0, float y1) { return b.y1 >= y0 - my && b.y0 <= y1 + my; };
     for (int v = 0; v < verticalCount_; ++v) {
-      const bool duck = v >= duck0;
-      const float base = r.runHeight + (v >= 1 && v <= jumpSteps_ ? jumpHeight_[size_t(v)] : 0.f);
-      const float y0 = duck ? base + r.sensorHeight / 4 : base;
-      const float y1 = duck ? base + r.sensorHeight * 3 / 4 : base + r.sensorHeight;
-      if (overlapsY(y0, y1)) out[size_t(v)] |= duck ? ducked : standing;
+      const Phase& p = phases_[size_t(v)];
+      const float base = r.runHeight + p.height;
+      const float y0 = p.ducked ? base + r.sensorHeight / 4 : base;
+      const float y1 = p.ducked ? base + r.sensorHeight * 3 / 4 : base + r.sensorHeight;
+      if (!overlapsY(y0, y1)) continue;
+      const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
+      uint64_t g = 0;
+      if (alongHits(b, at, r.sidesHalfAlong * half)) g |= lateralMask(b, r.sidesHalfLateral * half);
+      if (alongHits(b, at + r.frontAhead, r.frontHalfAlong * half)) g |= lateralMask(b, r.frontHalfLateral * half);
+      if (g) out[size_t(v)] |= allGroups(g);
     }
   }
 
-  // Ground in the nearest lane, rounding halves away from the middle.
-  const bool ground[3] = {course.ground(along, -1), course.ground(along, 0), course.ground(along, 1)};
-  if (ground[0] && ground[1] && ground[2]) return;
+  // Ground in the nearest lane, rounding halves away from the middle, where
+  // each phase's runner stands.
+  float lastLead = -1;
   uint64_t none = 0;
-  for (int q = -10; q <= 10; ++q) {
-    const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
-    if (!ground[lane + 1]) none |= uint64_t(1) << (q + 10);
+  for (int v = 0; v < verticalCount_; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    if (!p.needsGround) continue;
+    if (p.lead != lastLead) {
+      lastLead = p.lead;
+      const float at = along + p.lead;
+      const bool ground[3] = {course.ground(at, -1), course.ground(at, 0), course.ground(at, 1)};
+      none = 0;
+      if (!(ground[0] && ground[1] && ground[2]))
+        for (int q = -10; q <= 10; ++q) {
+          const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
+          if (!ground[lane + 1]) none |= uint64_t(1) << (q + 10);
+        }
+      none = allGroups(none);
+    }
+    out[size_t(v)] |= none;
   }
-  none = allGroups(none);
-  out[0] |= none;
-  for (int v = duck0; v < verticalCount_; ++v) out[size_t(v)] |= none;
-  // Coming down below the lip with no ground under it is a fall.
-  for (int k = 2; k <= jumpSteps_; ++k)
-    if (jumpHeight_[size_t(k)] < jumpHeight_[size_t(k - 1)] && jumpHeight_[size_t(k)] < 0) out[size_t(k)] |= none;
 }
 
 float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, float along0, float along1, float speed) {

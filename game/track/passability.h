@@ -29,6 +29,11 @@ struct RunnerShape {
   float runHeight = 0.6f;      // the character's origin above the ground
   float jumpPush = 185, gravity = 500, jumpSlowdown = 1.4f;
   int duckSteps = 32;  // the slide clip (0.9 s) played at 1.4
+  // In the air the forward speed eases (by the step length a step) toward
+  // 50 units a second more, and back on the ground (twice as fast) after it:
+  // a jump carries the runner further than running would.
+  float jumpSpeedGain = 50;
+  int landedSteps = 25;  // steps after a landing in which that lead is kept apart
   // Sensors: the sides box around the character, the front box 7 ahead; both
   // span 0 .. 10 above the origin and shrink to half about its middle (5) in a duck.
   float sidesHalfAlong = 4, sidesHalfLateral = 4.5f;
@@ -40,11 +45,14 @@ struct RunnerShape {
 enum class Action : uint8_t { None, Jump, Duck, Left, Right };
 
 // One state: strafe position q (tenths of a lane, -10 .. 10, lateral = q x
-// -1.6), the lane it heads for (-1, 0, 1) and the vertical phase.
+// -1.6), the lane it heads for (-1, 0, 1) and the vertical phase: 0 running,
+// 1 about to take off (the controller takes off at the end of the step after
+// the key), then the jump's steps in the air, the duck's steps, and the
+// steps just after a landing.
 struct State {
   int q = 0;
   int target = 0;
-  int vertical = 0;  // 0 running, then the jump's steps, then the duck's
+  int vertical = 0;
 };
 
 // What the stretch ahead holds, read by the steps.
@@ -60,7 +68,7 @@ class Course {
 class Reach {
  public:
   static constexpr int kLateral = 21;  // q = -10 .. 10
-  static constexpr int kMaxVertical = 96;
+  static constexpr int kMaxVertical = 128;
   using Masks = std::array<uint64_t, kMaxVertical>;  // per vertical phase, bits (target + 1) x 21 + q + 10
 
   explicit Reach(const RunnerShape& shape = {}, float margin = 0);
@@ -70,8 +78,18 @@ class Reach {
   float stepSeconds() const { return shape_.step; }
   // Height above the running height after k steps of a jump (k = 1 .. jumpSteps).
   float jumpHeight(int k) const { return jumpHeight_[size_t(k)]; }
-  // The jump's vertical phase at an upward speed (as the controller keeps it).
+  static constexpr int kTakeOff = 1;
+  int firstJumpPhase() const { return 2; }
+  int firstDuckPhase() const { return 2 + jumpSteps_; }
+  int firstLandedPhase() const { return firstDuckPhase() + shape_.duckSteps; }
+  // How far ahead of the shared `along` a runner in this phase is.
+  float alongLead(int vertical) const { return phases_[size_t(vertical)].lead; }
+  // The vertical phase in the air at an upward speed (as the controller
+  // keeps it), and in a duck with so many seconds of the slide left.
   int jumpPhaseFor(float upward) const;
+  // Coming down: the phase at this height above the ground below (which may
+  // lie lower than where the jump began, as on the far side of a ramp).
+  int fallingPhaseAt(float height) const;
   int duckPhaseFor(float secondsLeft) const;
 
   // The states blocked by the course at `along` (obstacles, and missing
@@ -99,11 +117,21 @@ class Reach {
   static uint64_t towardRight(uint64_t m);
   void advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const;
 
+  struct Phase {
+    int next = 0;            // the phase a step later without an action
+    bool canAct = false;     // jump and duck keys are taken (lanes always are)
+    bool ducked = false;     // the sensors at half size
+    bool needsGround = true;
+    float height = 0;        // above the running height
+    float lead = 0;          // along, ahead of the shared along
+  };
+
   RunnerShape shape_;
   float margin_;
   int jumpSteps_ = 0;  // steps in the air; the step after them lands
   int verticalCount_ = 0;
   std::vector<float> jumpHeight_;
+  std::vector<Phase> phases_;
 };
 
 // Steps `states` over the stretch from `along0` to `along1` at `speed` units

@@ -6,7 +6,8 @@
 //
 // Sections: the run's watch (counts and how the run ended); the track seen
 // from the player (obstacles and ground ahead in the player's frame); the
-// planner (a short forward simulation of each action against that picture);
+// planner (every state the runner could be in over the next two seconds,
+// for each first action, against that picture);
 // the driver (menu tap, key presses, the frame loop and the JSON summary).
 #include "platform/headless/autoplay.h"
 
@@ -33,6 +34,7 @@
 #include "game/run/in_game_script.h"
 #include "game/track/check_points_main.h"
 #include "game/track/elements_generator.h"
+#include "game/track/passability.h"
 #include "game/track/pits_main_controller.h"
 #include "game/track/powerup_script.h"
 #include "game/track/powerups_main_controller.h"
@@ -45,7 +47,8 @@ namespace {
 
 constexpr float kStep = 0.02f;      // the game's fixed step
 constexpr float kLaneWidth = 16.f;  // lanes at -16, 0, +16 along the left normal
-constexpr int kHorizonSteps = 55;   // how far ahead a plan is checked (1.1 s)
+constexpr int kReachSteps = 100;    // how far ahead a way through is looked for (2 s)
+constexpr float kSightAhead = 520;  // what the bot reads of the track ahead
 
 // --- the run's watch ---------------------------------------------------------
 
@@ -196,7 +199,7 @@ class TrackView {
         if (!t || !t->gameObject().activeInHierarchy()) continue;
         Vec3 rel = t->position() - f.origin;
         float along = rel.x * f.dir.x + rel.z * f.dir.y;
-        if (along < -30 || along > 260) continue;
+        if (along < -30 || along > kSightAhead) continue;
         if (obstacle) addObstacle(*t);
         else if (auto* p = t->gameObject().getComponent<PowerupScriptCS>(); p && p->PUState == 0) addPickup(*t);
       }
@@ -231,7 +234,7 @@ class TrackView {
 
  private:
   static constexpr float kGroundSpacing = 5.f;
-  static constexpr size_t kSeenCells = 64;  // 320 ahead: past any plan's reach
+  static constexpr size_t kSeenCells = 110;  // 550 ahead: past any plan's reach
   static constexpr int8_t kUnknown = -1;
 
   bool groundInCell(float cell, int lane) {
@@ -243,7 +246,8 @@ class TrackView {
     if (const bool* known = ground_.find(key)) return *known;
     Vec3 p{xz.x, frame_.origin.y, xz.y};
     RaycastHit hit;
-    bool g = !physics_ || physics_->linecast(p + Vec3{0, 20, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask, hit,
+    // From far above: a ramp ahead rises well over the runner.
+    bool g = !physics_ || physics_->linecast(p + Vec3{0, 300, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask, hit,
                                              SensorHits::Ignore);
     ground_.add(key, g);
     return g;
@@ -269,7 +273,12 @@ class TrackView {
     for (Collider* c : colliders) {
       if (!c->isRegistered() || c->isTrigger) continue;
       TrackBox box;
-      toFrame(c->worldBounds(), box);
+      const Aabb& b = c->worldBounds();
+      toFrame(b, box);
+      // Heights above the obstacle's own ground (it stands on it): on a ramp
+      // the runner rises with the ground as it goes.
+      box.y0 = b.min.y - t.position().y;
+      box.y1 = b.max.y - t.position().y;
       obstacles_.push_back(box);
     }
   }
@@ -313,84 +322,6 @@ struct PlayerState {
   float duckLeft = 0;  // seconds of the duck under way
 };
 
-// A plan: a first action now and, optionally, a second one `delay` steps later.
-struct Plan {
-  Action first = Action::None;
-  Action second = Action::None;
-  int delay = 0;
-};
-
-// Follows the controller's own rules for one plan: the lane motion, the jump
-// arc and the duck's smaller sensors, and checks both sensors against every
-// obstacle box and the ground against pits. Returns the first step that
-// would hit something, or kHorizonSteps when the plan is clear.
-int simulate(const PlayerState& start, Plan plan, TrackView& view) {
-  PlayerState s = start;
-  float along = 0;
-  float targetLateral = float(s.lane) * -kLaneWidth;
-  float duckLeft = s.ducking ? s.duckLeft : 0.f;
-  int lane = s.lane;
-  auto apply = [&](Action action) {
-    if (action == Action::Left && lane > -1) targetLateral = float(--lane) * -kLaneWidth;
-    if (action == Action::Right && lane < 1) targetLateral = float(++lane) * -kLaneWidth;
-    if (action == Action::Jump && !s.inAir) {
-      s.inAir = true;
-      s.upward = 185;
-      s.ducking = false;
-      duckLeft = 0;
-    }
-    if (action == Action::Duck && !s.inAir && duckLeft <= 0) duckLeft = 0.9f / 1.4f;
-  };
-  apply(plan.first);
-  const float jumpSpeed = s.speed * 1.08f;
-  const bool forwards = s.speed >= 0;  // `along` never decreases
-  size_t passed = 0;                   // obstacles wholly behind the sensors
-  for (int i = 1; i <= kHorizonSteps; ++i) {
-    if (i == plan.delay) apply(plan.second);
-    along += (s.inAir && s.upward != 0 ? jumpSpeed : s.speed) * kStep;
-    float d = targetLateral - s.lateral;
-    float move = 80.f * kStep;
-    s.lateral += std::fabs(d) <= move ? d : (d > 0 ? move : -move);
-    if (s.inAir) {
-      s.upward = std::max(s.upward - 500 * kStep, -185.f);
-      s.height += s.upward * (kStep / 1.4f);
-      if (s.height < 0.6f && view.groundAt(along, s.lateral)) {
-        s.height = 0.6f;
-        s.inAir = false;
-        s.upward = 0;
-      }
-      if (s.height < -4) return i;  // fell into a pit
-    } else if (!view.groundAt(along, s.lateral)) {
-      return i;
-    }
-    duckLeft -= kStep;
-    const bool ducked = duckLeft > 0;
-    // The two sensors: sides around the character, front 7 ahead of it.
-    const float sy0 = s.height + (ducked ? 2.5f : 0.f), sy1 = s.height + (ducked ? 7.5f : 10.f);
-    const float sideHalfA = ducked ? 2.f : 4.f, sideHalfL = ducked ? 2.25f : 4.5f;
-    const float frontHalfA = ducked ? 1.5f : 3.f, frontHalfL = ducked ? 1.25f : 2.5f;
-    const float margin = 1.0f, marginY = 0.3f;
-    // The sensors reach at most 4 behind and 10 ahead of `along`; one more
-    // on each side keeps these early outs clear of rounding.
-    const float nearest = along - 5.f, farthest = along + 11.f;
-    const std::vector<TrackBox>& obstacles = view.obstacles();
-    // Running forwards, boxes left behind stay behind: drop them from the front.
-    while (forwards && passed < obstacles.size() && obstacles[passed].a1 + margin < nearest) ++passed;
-    for (size_t k = passed; k < obstacles.size(); ++k) {
-      const TrackBox& b = obstacles[k];
-      if (b.a0 - margin > farthest) break;  // sorted by a0: the rest are further still
-      if (b.a1 + margin < nearest) continue;
-      if (b.y1 < sy0 - marginY || b.y0 > sy1 + marginY) continue;
-      auto hits = [&](float ca, float ha, float hl) {
-        return b.a0 - margin <= along + ca + ha && b.a1 + margin >= along + ca - ha && b.l0 - margin <= s.lateral + hl &&
-               b.l1 + margin >= s.lateral - hl;
-      };
-      if (hits(0, sideHalfA, sideHalfL) || hits(7, frontHalfA, frontHalfL)) return i;
-    }
-  }
-  return kHorizonSteps;
-}
-
 float pickupScore(const TrackView& view, int lane) {
   float score = 0;
   for (Vec2 p : view.pickups())
@@ -398,45 +329,97 @@ float pickupScore(const TrackView& view, int lane) {
   return score;
 }
 
-Action choose(const PlayerState& s, TrackView& view) {
-  const int runOn = simulate(s, {}, view);
-  if (s.inAir) return Action::None;  // nothing more to decide until landing
-  // Clear for the whole horizon: steer towards pickups when that is clear too.
-  if (runOn >= kHorizonSteps) {
-    float here = pickupScore(view, s.lane);
-    for (Action a : {Action::Left, Action::Right}) {
-      int lane = s.lane + (a == Action::Left ? -1 : 1);
-      if (lane < -1 || lane > 1 || std::fabs(s.lateral - float(s.lane) * -kLaneWidth) > 0.5f) continue;
-      if (pickupScore(view, lane) > here + 1 && simulate(s, {a}, view) >= kHorizonSteps) return a;
+// The track view as the runner-state model reads it.
+class ViewCourse : public passability::Course {
+ public:
+  explicit ViewCourse(TrackView& view) : view_(view) {
+    for (const TrackBox& b : view.obstacles()) boxes_.push_back({b.a0, b.a1, b.l0, b.l1, b.y0, b.y1});
+  }
+  const std::vector<passability::Box>& boxes() const override { return boxes_; }
+  bool ground(float along, int lane) override { return along < 0 || view_.groundAt(along, -kLaneWidth * float(lane)); }
+
+ private:
+  TrackView& view_;
+  std::vector<passability::Box> boxes_;
+};
+
+// The one state a single-state set holds.
+bool onlyState(const passability::Reach::Masks& m, passability::State& out) {
+  for (size_t v = 0; v < m.size(); ++v)
+    if (m[v]) {
+      const int bit = __builtin_ctzll(m[v]);
+      out.vertical = int(v);
+      out.target = bit / passability::Reach::kLateral - 1;
+      out.q = bit % passability::Reach::kLateral - 10;
+      return true;
+    }
+  return false;
+}
+
+// How many steps a first action keeps some way open (kReachSteps: all of
+// them) when it is followed by `hold` steps without a key. A key pressed now
+// is read after this frame's physics step.
+int stepsKeptOpen(const passability::Reach& reach, const passability::State& now, Action first,
+                  const std::vector<passability::Reach::Masks>& blocks, int hold = 0) {
+  using passability::Reach;
+  Reach::Masks states, next;
+  passability::State s = now;
+  int i = 1;
+  reach.stepOne(s, passability::Action::None, blocks[size_t(i)], states);
+  if (!onlyState(states, s)) return 0;
+  for (int k = 0; k <= hold; ++k) {
+    ++i;
+    reach.stepOne(s, k == 0 ? passability::Action(first) : passability::Action::None, blocks[size_t(i)], states);
+    if (!onlyState(states, s)) return i - 1;
+  }
+  for (++i; i < int(blocks.size()); ++i) {
+    reach.stepAll(states, blocks[size_t(i)], next);
+    states = next;
+    if (Reach::empty(states)) return i - 1;
+  }
+  return int(blocks.size()) - 1;
+}
+
+// Every state the runner could be in over the next two seconds, for each
+// first action. A plan that needs its next key at exactly the right step is
+// one a small misreading of the track breaks (it is read in 5-unit cells), so
+// the action taken is the one that keeps a way open with the longest wait
+// after it, running on before a jump or a duck before a lane; else the one
+// that keeps a way open longest. With time to spare, a lane towards pickups.
+Action chooseByReach(const passability::Reach& reach, const passability::State& now, float speed, TrackView& view) {
+  constexpr int kSlackSteps = 4;
+  ViewCourse course(view);
+  std::vector<passability::Reach::Masks> blocks(kReachSteps + 1);
+  // Mid-jump the runner is already ahead of where running would have taken it.
+  const float lead = reach.alongLead(now.vertical);
+  for (int i = 1; i <= kReachSteps; ++i) reach.blocked(course, speed * kStep * float(i) - lead, blocks[size_t(i)]);
+  auto possible = [&](Action a) {
+    return !((a == Action::Left && now.target == -1) || (a == Action::Right && now.target == 1));
+  };
+  if (stepsKeptOpen(reach, now, Action::None, blocks, kSlackSteps) >= kReachSteps) {
+    if (now.vertical == 0 && now.q == now.target * 10) {
+      const float here = pickupScore(view, now.target);
+      for (Action a : {Action::Left, Action::Right}) {
+        if (!possible(a) || pickupScore(view, now.target + (a == Action::Left ? -1 : 1)) <= here + 1) continue;
+        if (stepsKeptOpen(reach, now, a, blocks, kSlackSteps) >= kReachSteps) return a;
+      }
     }
     return Action::None;
   }
-  // Something is ahead: the plan that stays clear longest, lanes first; a
-  // lane change may be followed by a jump or a duck in the new lane.
-  Action best = Action::None;
-  int bestSteps = runOn;
-  auto consider = [&](Plan p) {
-    int steps = simulate(s, p, view);
-    if (steps > bestSteps) {
-      best = p.first;
-      bestSteps = steps;
+  for (int hold = kSlackSteps - 1; hold >= 0; --hold)
+    for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right})
+      if (possible(a) && stepsKeptOpen(reach, now, a, blocks, hold) >= kReachSteps) return a;
+  int best = -1;
+  Action bestAction = Action::None;
+  for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right}) {
+    if (!possible(a)) continue;
+    const int kept = stepsKeptOpen(reach, now, a, blocks);
+    if (kept > best) {
+      best = kept;
+      bestAction = a;
     }
-  };
-  for (Action a : {Action::Left, Action::Right}) {
-    if ((a == Action::Left && s.lane == -1) || (a == Action::Right && s.lane == 1)) continue;
-    consider({a});
-    for (int delay : {8, 14, 20, 26, 32})
-      for (Action then : {Action::Jump, Action::Duck}) {
-        if (bestSteps >= kHorizonSteps) break;
-        consider({a, then, delay});
-      }
   }
-  consider({Action::Jump});
-  consider({Action::Duck});
-  // A jump or duck taken too early lands in the obstacle: wait while
-  // running on is still clear for a few steps and no plan is clear now.
-  if (bestSteps < kHorizonSteps && runOn > 6) return Action::None;
-  return best;
+  return bestAction;
 }
 
 // --- the driver --------------------------------------------------------------------
@@ -621,8 +604,17 @@ class Driver {
     if (ctrl_->aPlayer)
       if (AnimationState* slide = ctrl_->aPlayer->findState("slide"); slide && slide->speed > 0)
         s.duckLeft = std::max(0.f, (slide->length() - slide->time) / slide->speed);
-    Action a = choose(s, view_);
+    passability::State now;
+    now.target = ctrl_->iLanePosition;
+    now.q = std::clamp(int(std::lround(-ctrl_->fHorizontalDistance / kLaneWidth * 10)), -10, 10);
+    if (ctrl_->bJumpFlag) now.vertical = passability::Reach::kTakeOff;
+    else if (ctrl_->bInAir)
+      now.vertical = ctrl_->fCurrentUpwardVelocity < 0 ? reach_.fallingPhaseAt(s.height - 0.6f)
+                                                       : reach_.jumpPhaseFor(ctrl_->fCurrentUpwardVelocity);
+    else if (s.ducking) now.vertical = reach_.duckPhaseFor(s.duckLeft);
+    Action a = chooseByReach(reach_, now, s.speed, view_);
     if (a == Action::Duck && s.ducking) a = Action::None;
+    if (a == Action::Jump && s.inAir) a = Action::None;
     presser_.press(keyFor(a));
   }
 
@@ -656,6 +648,7 @@ class Driver {
   EnemyControllerCS* enemy_ = nullptr;
   Presser& presser_;
   TrackView view_;
+  passability::Reach reach_{passability::RunnerShape{}, 1.0f};
   RunWatch watch_;
 };
 

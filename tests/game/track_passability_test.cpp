@@ -80,7 +80,7 @@ TEST(Passability, TheJumpArcIsTheControllers) {
   float top = 0;
   for (int k = 1; k <= reach.jumpSteps(); ++k) top = std::max(top, reach.jumpHeight(k));
   EXPECT_NEAR(top, 24.f, 1.f);
-  EXPECT_EQ(reach.jumpPhaseFor(185 - 10 * 7), 7);
+  EXPECT_EQ(reach.jumpPhaseFor(185 - 10 * 7), reach.firstJumpPhase() + 6);
 }
 
 TEST(Passability, OneStateStepsOnlyByItsAction) {
@@ -91,7 +91,9 @@ TEST(Passability, OneStateStepsOnlyByItsAction) {
   reach.stepOne({0, 0, 0}, passability::Action::Right, block, next);
   EXPECT_EQ(next, Reach::single({1, 1, 0}));  // a tenth of the way to the right lane
   reach.stepOne({0, 0, 0}, passability::Action::Jump, block, next);
-  EXPECT_EQ(next, Reach::single({0, 0, 1}));
+  EXPECT_EQ(next, Reach::single({0, 0, Reach::kTakeOff}));  // off the ground a step later
+  reach.stepOne({0, 0, Reach::kTakeOff}, passability::Action::None, block, next);
+  EXPECT_EQ(next, Reach::single({0, 0, reach.firstJumpPhase()}));
   reach.stepOne({10, 1, 0}, passability::Action::Right, block, next);
   EXPECT_EQ(next, Reach::single({10, 1, 0})) << "no lane beyond the right one";
 }
