@@ -5,8 +5,12 @@
 // second run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/ui/material.h"
@@ -20,6 +24,7 @@
 #include "game/ui/widget/ngui_hud_script.h"
 #include "game/ui/widget/ngui_menu_script.h"
 #include "game/ui/widget/ngui_shop_items.h"
+#include "platform/headless/autoplay.h"
 #include "platform/headless/harness.h"
 
 namespace gm {
@@ -243,7 +248,9 @@ TEST_F(WidgetUi, ItemChecksLogOnlyTheFirstMissingValue) {
     h->frames(1);
     EXPECT_TRUE(Log::contains(std::string("EXCEPTION: ") + c.message)) << c.message;
     EXPECT_TRUE(Log::contains("Check the user documentation.")) << c.message;
-    if (c.notLogged) EXPECT_FALSE(Log::contains(c.notLogged)) << c.message;
+    if (c.notLogged) {
+      EXPECT_FALSE(Log::contains(c.notLogged)) << c.message;
+    }
   }
   // The items of the scene have every value: none of them logged.
   h->restart();
@@ -298,6 +305,49 @@ TEST_F(WidgetUi, AWholeFlowFromTheMenuThroughPauseAndGameOverToASecondRun) {
   EXPECT_FALSE(game->isGamePaused());
   EXPECT_EQ(game->getLevelScore(), 0);
   EXPECT_TRUE(active("HUDGroup"));
+}
+
+}  // namespace
+}  // namespace gm
+
+namespace gm {
+namespace {
+
+// The bot plays either variant through its buttons, consent to PLAY AGAIN:
+// the same seed gives the same runs, whichever interface shows them.
+TEST(WidgetAutoplay, TheBotPlaysBothVariantsAlikeAndPlaysAgainThroughTheWidgetButton) {
+  auto play = [](const char* ui) {
+    RuntimeOptions ro;
+    ro.settingOverrides = {std::string("interface=") + ui};
+    Runtime rt(ro);
+    AutoplayOptions o;
+    o.seed = 3;
+    o.seconds = 40;
+    o.runs = 2;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runAutoplay(rt, o), 0);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rt.world().find("UI Root (2D)") != nullptr, std::string(ui) == "widgets");
+    return out;
+  };
+  Log::clear();
+  Log::setEcho(false);
+  const std::string text = play("text"), widgets = play("widgets");
+  Log::setEcho(true);
+  // The same runs; only the time spent in the menus may differ by a frame or two.
+  auto withoutTimes = [](const std::string& lines) {
+    std::string out;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+      auto j = nlohmann::json::parse(line);
+      j.erase("seconds");
+      out += j.dump() + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(withoutTimes(widgets), withoutTimes(text));
+  EXPECT_EQ(std::count(widgets.begin(), widgets.end(), '\n'), 2) << widgets;
+  EXPECT_FALSE(Log::contains("did not start the run")) << "the play button was tapped, not bypassed";
 }
 
 }  // namespace
