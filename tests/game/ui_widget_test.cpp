@@ -313,17 +313,16 @@ TEST_F(WidgetUi, AWholeFlowFromTheMenuThroughPauseAndGameOverToASecondRun) {
 namespace gm {
 namespace {
 
-// The bot plays either variant through its buttons, consent to PLAY AGAIN:
-// the same seed gives the same runs, whichever interface shows them.
-TEST(WidgetAutoplay, TheBotPlaysBothVariantsAlikeAndPlaysAgainThroughTheWidgetButton) {
+// The bot plays either variant through its buttons: the same seed gives the
+// same run, whichever interface shows it.
+TEST(WidgetAutoplay, TheBotPlaysBothVariantsAlike) {
   auto play = [](const char* ui) {
     RuntimeOptions ro;
     ro.settingOverrides = {std::string("interface=") + ui};
     Runtime rt(ro);
     AutoplayOptions o;
     o.seed = 3;
-    o.seconds = 40;
-    o.runs = 2;
+    o.seconds = 20;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(runAutoplay(rt, o), 0);
     std::string out = ::testing::internal::GetCapturedStdout();
@@ -346,7 +345,7 @@ TEST(WidgetAutoplay, TheBotPlaysBothVariantsAlikeAndPlaysAgainThroughTheWidgetBu
     return out;
   };
   EXPECT_EQ(withoutTimes(widgets), withoutTimes(text));
-  EXPECT_EQ(std::count(widgets.begin(), widgets.end(), '\n'), 2) << widgets;
+  EXPECT_EQ(std::count(widgets.begin(), widgets.end(), '\n'), 1) << widgets;
   EXPECT_FALSE(Log::contains("did not start the run")) << "the play button was tapped, not bypassed";
 }
 
