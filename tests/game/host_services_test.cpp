@@ -255,5 +255,37 @@ TEST_F(StartScene, AFailingHostCallEndsTheOperationThatMadeIt) {
   EXPECT_EQ(world().activeSceneName(), "Start");
 }
 
+// The widget interface has no back key of its own: the exit prompt is its
+// main menu's way out too, and only while the main menu is up.
+TEST(StartSceneWidgets, TheBackKeyOpensTheExitPromptFromTheWidgetMainMenu) {
+  HarnessOptions o;
+  o.settings = {"interface=widgets"};
+  Harness h(o);
+  h.loadScene(0);
+  h.frames(2);
+  const GuiButtonRecord* accept = h.world().gui().findButton("ACCEPT");
+  ASSERT_NE(accept, nullptr);
+  h.tap({accept->rect.center().x, float(h.world().input().screenHeight()) - accept->rect.center().y});
+  h.frames(6);
+  GameObject* menu = h.world().find("UI Root (2D)/Camera/Anchor/MainMenu");
+  ASSERT_NE(menu, nullptr) << "the widget main menu";
+  ASSERT_TRUE(menu->activeInHierarchy());
+
+  h.key("escape");
+  h.frames(2);
+  EXPECT_TRUE(kestrova_engine::is_show_prompt);
+  EXPECT_FALSE(menu->activeInHierarchy());
+  Vec2 back = h.world().gui().buttons().at(2).rect.center();
+  h.tap({back.x, float(h.world().input().screenHeight()) - back.y});
+  h.frames(3);
+  EXPECT_FALSE(kestrova_engine::is_show_prompt);
+  EXPECT_TRUE(menu->activeInHierarchy());
+
+  menu->setActive(false);  // another panel is up instead
+  h.key("escape");
+  h.frames(2);
+  EXPECT_FALSE(kestrova_engine::is_show_prompt);
+}
+
 }  // namespace
 }  // namespace gm
