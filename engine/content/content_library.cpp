@@ -257,7 +257,10 @@ void ContentLibrary::validate() {
     }
   }
   World scratch;
-  for (auto& [name, t] : templates_) attempt([&] { scratch.destroy(t->build(scratch, nullptr)); });
+  for (auto& entry : templates_) {
+    const JsonTemplate* t = entry.second.get();
+    attempt([&] { scratch.destroy(t->build(scratch, nullptr)); });
+  }
   if (problems.empty()) return;
   std::string message = problems.size() == 1 ? "content does not load:" : std::to_string(problems.size()) + " faults in the content:";
   for (auto& p : problems) message += "\n  " + p;

@@ -99,4 +99,31 @@ bool KeyValueStore::save() {
   return true;
 }
 
+bool KeyValueStore::saveBeforeQuit() {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (!hasUnsavedChanges()) return true;
+    StoreCommit commit = pendingCommit();
+    CommitResult result = backend_->commit(commit);
+    if (result.ok) {
+      dirtyKeys_.clear();
+      eraseAllPending_ = false;
+      return true;
+    }
+    if (attempt < kAttempts) continue;
+    std::string keys;
+    for (const auto& change : commit.changes) {
+      if (keys.size() > 200) {
+        keys += ", ...";
+        break;
+      }
+      keys += (keys.empty() ? "" : ", ") + change.key;
+    }
+    Log::error("store: the progress of this session could not be saved to " + backend_->description() + " (" +
+               result.error + "), so " + std::to_string(commit.changes.size()) + " change(s) are lost: " + keys +
+               ". The progress saved before is intact");
+  }
+  return false;
+}
+
 }  // namespace gm

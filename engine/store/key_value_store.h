@@ -38,6 +38,10 @@ class KeyValueStore {
   // Commits the changes since the last successful save. On failure the error
   // is logged, false is returned and the changes stay pending for the next save.
   bool save();
+  // The last save of a session: a failure that may pass (a disk briefly
+  // full) is retried a few times, and when it still fails the log says
+  // plainly which changes are lost; what was saved before stays intact.
+  bool saveBeforeQuit();
 
   bool hasUnsavedChanges() const { return eraseAllPending_ || !dirtyKeys_.empty(); }
   const StoreBackend& backend() const { return *backend_; }

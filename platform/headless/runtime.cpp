@@ -154,7 +154,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
-  if (store_) store_->save();
+  if (store_) store_->saveBeforeQuit();
   // Scripts tear down while every service still exists.
   world_.reset();
   if (AnimationLibrary::current() == animations_.get()) AnimationLibrary::setCurrent(nullptr);

@@ -3,11 +3,17 @@
 // transaction. Every key and value reaches SQL through bound parameters.
 #include "platform/native/sqlite_store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kStoreFileName = "store.sqlite3";
+constexpr const char* kLockFileName = "store.lock";
 constexpr int kBusyTimeoutMs = 2000;
 
 // Value kinds in the kv table's kind column.
@@ -376,20 +383,149 @@ fs::path defaultDataDir() {
   return fs::current_path() / "glenmarrow-data";
 }
 
+namespace {
+
+// The reason a folder cannot take writes, in words a player understands.
+std::string whyUnwritable(const fs::path& dataDir) {
+  struct statvfs disk {};
+  if (statvfs(dataDir.c_str(), &disk) == 0) {
+    if (disk.f_flag & ST_RDONLY) return "the disk holding " + dataDir.string() + " is read-only";
+    if (disk.f_bavail == 0) return "the disk holding " + dataDir.string() + " is full";
+  }
+  if (access(dataDir.c_str(), W_OK) != 0) return "the folder " + dataDir.string() + " cannot be written";
+  return {};
+}
+
+// Every entry of a store file, opened only for reading (nothing is created or
+// changed, not even a journal), when the file is ours. A folder we cannot
+// write may still hold a WAL that SQLite cannot map; the file alone is then
+// read as immutable, which a cleanly closed store fully is.
+std::optional<StoreEntries> readSavedProgress(const fs::path& file) {
+  if (!fs::exists(file)) return StoreEntries{};
+  std::string path;
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      path += escaped;
+    } else {
+      path += c;
+    }
+  }
+  const std::string uris[] = {"file:" + path + "?mode=ro", "file:" + path + "?immutable=1"};
+  for (const std::string& uri : uris) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK) continue;
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    try {
+      if (inspect(db.get()).verdict != Verdict::Ours) return std::nullopt;
+      StoreEntries entries;
+      forEachRow(db.get(), "SELECT key, kind, ival, sval FROM kv", [&](sqlite3_stmt* row) {
+        std::string key = columnText(row, 0);
+        int kind = sqlite3_column_int(row, 1);
+        sqlite3_int64 number = sqlite3_column_int64(row, 2);
+        if (kind == kKindInt && sqlite3_column_type(row, 2) == SQLITE_INTEGER && number >= INT_MIN && number <= INT_MAX)
+          entries.emplace(std::move(key), static_cast<int>(number));
+        else if (kind == kKindString && sqlite3_column_type(row, 3) == SQLITE_TEXT)
+          entries.emplace(std::move(key), columnText(row, 3));
+      });
+      return entries;
+    } catch (const SqliteFailure&) {
+      continue;
+    }
+  }
+  return std::nullopt;
+}
+
+// Only one running game writes a data folder: each would write back what it
+// loaded and the last to save would undo the other's progress. The lock is
+// held until the store closes (the kernel drops it if the process dies).
+class FolderLock {
+ public:
+  enum class State { Held, HeldByAnother, Unavailable };
+  explicit FolderLock(const fs::path& dataDir) {
+    fd_ = ::open((dataDir / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) state_ = State::Held;
+    else state_ = errno == EWOULDBLOCK ? State::HeldByAnother : State::Unavailable;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  State state() const { return state_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::Unavailable;
+};
+
+// A store back end that holds the data folder's lock for as long as it lives.
+class LockedBackend : public StoreBackend {
+ public:
+  LockedBackend(std::unique_ptr<FolderLock> lock, std::unique_ptr<SqliteBackend> store)
+      : lock_(std::move(lock)), store_(std::move(store)) {}
+  StoreEntries load() override { return store_->load(); }
+  CommitResult commit(const StoreCommit& c) override { return store_->commit(c); }
+  std::string description() const override { return store_->description(); }
+
+ private:
+  std::unique_ptr<FolderLock> lock_;  // released after the store closes
+  std::unique_ptr<SqliteBackend> store_;
+};
+
+// The saved progress to play from when it cannot be written: read once,
+// kept in memory, never written back.
+class ReadOnlyProgress : public MemoryBackend {
+ public:
+  ReadOnlyProgress(StoreEntries saved, std::string why) : MemoryBackend(std::move(saved)), why_(std::move(why)) {}
+  std::string description() const override { return "saved progress, read only (" + why_ + ")"; }
+
+ private:
+  std::string why_;
+};
+
+}  // namespace
+
 std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& dataDir) {
   auto inMemory = [&](const std::string& why) {
     Log::error("store: " + why + "; falling back to an in-memory store, so nothing is kept after the game quits");
     return std::make_unique<KeyValueStore>(std::make_shared<MemoryBackend>());
   };
+  // Plays from what is saved but keeps nothing new, and says so.
+  auto readOnly = [&](const std::string& why) {
+    std::optional<StoreEntries> saved = readSavedProgress(dataDir / kStoreFileName);
+    if (!saved) return inMemory(why + ", and the saved progress cannot be read");
+    Log::error("store: " + why + ". Playing from the progress saved there (" + std::to_string(saved->size()) +
+               " entries), but new progress will not be kept");
+    return std::make_unique<KeyValueStore>(std::make_shared<ReadOnlyProgress>(std::move(*saved), why));
+  };
   std::error_code ec;
   fs::create_directories(dataDir, ec);
+  if (ec && fs::is_directory(dataDir)) return readOnly("cannot write the data folder " + dataDir.string());
   if (ec) return inMemory("cannot create the data folder " + dataDir.string() + ": " + ec.message());
   if (!fs::is_directory(dataDir, ec)) return inMemory("the data folder " + dataDir.string() + " is not a folder");
 
+  auto lock = std::make_unique<FolderLock>(dataDir);
+  if (lock->state() == FolderLock::State::HeldByAnother)
+    return readOnly("another running copy of the game is using " + dataDir.string() +
+                    " (quit it to keep this one's progress)");
+  if (lock->state() == FolderLock::State::Unavailable) {
+    if (std::string why = whyUnwritable(dataDir); !why.empty()) return readOnly(why);
+    return inMemory("cannot lock the data folder " + dataDir.string() + ": " + std::strerror(errno));
+  }
+
   std::unique_ptr<SqliteBackend> backend = SqliteBackend::open(dataDir / kStoreFileName);
-  if (!backend) return inMemory("no usable store file in " + dataDir.string());
+  if (!backend) {
+    if (std::string why = whyUnwritable(dataDir); !why.empty()) return readOnly(why);
+    if (fs::is_regular_file(dataDir / kStoreFileName)) return readOnly("the store file in " + dataDir.string() + " cannot be written");
+    return inMemory("no usable store file in " + dataDir.string());
+  }
   Log::info("store: using " + backend->file().string());
-  return std::make_unique<KeyValueStore>(std::shared_ptr<StoreBackend>(std::move(backend)));
+  return std::make_unique<KeyValueStore>(std::make_shared<LockedBackend>(std::move(lock), std::move(backend)));
 }
 
 }  // namespace gm

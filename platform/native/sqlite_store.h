@@ -59,9 +59,13 @@ class SqliteBackend : public StoreBackend {
 // $XDG_DATA_HOME/glenmarrow, else $HOME/.local/share/glenmarrow.
 std::filesystem::path defaultDataDir();
 
-// The store over "store.sqlite3" in dataDir (the folder is created). When the
-// folder or file cannot be used the error is logged and the store runs over
-// an in-memory back end, so the game still plays but keeps nothing.
+// The store over "store.sqlite3" in dataDir (the folder is created), holding
+// the folder's lock ("store.lock") while it is open. When the progress saved
+// there cannot be written (another running game holds the lock, the folder or
+// disk is read-only, the disk is full) it is read once and played from, and
+// the log says that new progress will not be kept. When the folder or file
+// cannot be used at all the error is logged and the store runs over an
+// in-memory back end, so the game still plays but keeps nothing.
 std::unique_ptr<KeyValueStore> openSqliteStore(const std::filesystem::path& dataDir);
 
 }  // namespace gm

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -422,6 +423,99 @@ TEST_F(StoreSqliteFile, KillDuringSavesKeepsTheLastCommittedSaveWhole) {
     EXPECT_LE(found, committed + 1);
     EXPECT_TRUE(movedAsideFiles(folder.path()).empty());
   }
+}
+
+// Runs `body` in a child process and returns its exit status (or 128 + the
+// signal); a test's checks inside the child turn into its exit status.
+int inChild(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    Log::setEcho(false);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(StoreSqliteFile, ASecondGameOnTheFolderNeverUndoesTheFirstsProgress) {
+  // Two games each wrote back what they had loaded, so the last to save
+  // undid the other's runs; now the second plays from what is saved and says
+  // that it keeps nothing.
+  auto first = openSqliteStore(folder.path());
+  first->setInt("runs", 1);
+  ASSERT_TRUE(first->save());
+  Log::clear();
+  auto second = openSqliteStore(folder.path());
+  EXPECT_TRUE(logLineWith({"another running copy of the game is using", folder.path().string(),
+                           "new progress will not be kept"}));
+  EXPECT_EQ(second->getInt("runs"), 1) << "the second plays from the saved progress";
+  for (int run = 0; run < 3; ++run) {
+    first->setInt("runs", first->getInt("runs") + 1);
+    ASSERT_TRUE(first->save());
+  }
+  // The second's one run, counted from the 1 it loaded, must not land on the 4.
+  second->setInt("runs", second->getInt("runs") + 1);
+  second->save();
+  second.reset();
+  EXPECT_EQ(RawDatabase(storeFile()).queryInt("SELECT ival FROM kv WHERE key = 'runs'"), 4);
+  first.reset();
+  // The lock goes with the first game: the next one writes again.
+  Log::clear();
+  auto next = openSqliteStore(folder.path());
+  EXPECT_EQ(next->backend().description(), "SQLite store " + storeFile().string());
+  EXPECT_EQ(next->getInt("runs"), 4);
+}
+
+TEST_F(StoreSqliteFile, AReadOnlyFolderPlaysFromTheSavedProgress) {
+  {
+    auto store = openSqliteStore(folder.path());
+    store->setInt("coins", 5);
+    store->setString("name", "ailsa");
+    ASSERT_TRUE(store->save());
+  }
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const int status = inChild([&] {
+    // Permissions do not bind root, so the child gives up root first.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    auto store = openSqliteStore(folder.path());
+    if (store->getInt("coins") != 5 || store->getString("name") != "ailsa") return 11;
+    if (!logLineWith({folder.path().string(), "new progress will not be kept"})) return 12;
+    store->setInt("coins", 6);
+    return store->saveBeforeQuit() ? 0 : 13;
+  });
+  fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(status, 0) << "10: cannot drop root, 11: saved progress not read, 12: no message, 13: save failed";
+  EXPECT_EQ(RawDatabase(storeFile()).queryInt("SELECT ival FROM kv WHERE key = 'coins'"), 5);
+}
+
+TEST_F(StoreSqliteFile, AFullDiskAtQuitKeepsThePreviousStoreAndSaysWhatIsLost) {
+  {
+    auto store = openSqliteStore(folder.path());
+    store->setInt("coins", 5);
+    ASSERT_TRUE(store->save());
+  }
+  const int status = inChild([&] {
+    auto store = openSqliteStore(folder.path());
+    store->setInt("coins", 6);
+    store->setString("journal", std::string(512 * 1024, 'x'));
+    // No file may grow past 64 KiB from here: the disk is full for this process.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    if (store->saveBeforeQuit()) return 11;
+    return logLineWith({"the progress of this session could not be saved", "2 change(s) are lost: coins, journal",
+                        "The progress saved before is intact"})
+               ? 0
+               : 12;
+  });
+  EXPECT_EQ(status, 0) << "10: no file size limit, 11: the save succeeded, 12: no plain message";
+  auto store = openSqliteStore(folder.path());
+  EXPECT_EQ(store->getInt("coins"), 5);
+  EXPECT_FALSE(store->hasKey("journal"));
+  EXPECT_EQ(RawDatabase(storeFile()).queryInt("SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
+  EXPECT_TRUE(movedAsideFiles(folder.path()).empty());
 }
 
 // ---------------------------------------------------------------- files that are not ours
