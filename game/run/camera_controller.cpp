@@ -23,6 +23,7 @@ void CameraControllerCS::start() {
   Vec3 e = tCamera->localEulerAngles();
   fCameraRotationX = e.x;
   fCameraRotationZ = e.z;
+  fCurrentPitch = fCameraRotationX;
   iCameraState = 0;
   fCamShakeImpulse = 0;
 }
@@ -55,7 +56,11 @@ void CameraControllerCS::fixedUpdate() {
 
   fCameraDistance = Lerp(fCameraDistance, fCameraLerpValue, dt * 1.5f);
   fCurrentCamDir = Lerp(fCurrentCamDir, 90 - theta, dt * 4);
-  tCamera->setLocalEulerAngles({fCameraRotationX, fCurrentCamDir, fCameraRotationZ});
+  // The death view's tilt is kept from step to step, so it eases all the way
+  // down instead of starting again from the scene's pitch every step.
+  if (iCameraState == 2) fCurrentPitch = Lerp(fCurrentPitch, 40, dt * 25);
+  else fCurrentPitch = fCameraRotationX;
+  tCamera->setLocalEulerAngles({fCurrentPitch, fCurrentCamDir, fCameraRotationZ});
   v3CamDirection = rotateAlongY({-1, 0, 0}, -theta);
 
   const Vec3 m = tPlayerMesh->position();
@@ -71,8 +76,6 @@ void CameraControllerCS::fixedUpdate() {
     Vec3 c = m + v3CamDirection * fCameraDistance;
     c.y += 30;
     tCamera->setPosition(c);
-    Vec3 e = tCamera->localEulerAngles();
-    tCamera->setLocalEulerAngles({Lerp(e.x, 40, dt * 25), e.y, e.z});
   }
 
   if (fCamShakeImpulse > 0) {

@@ -28,6 +28,9 @@ class CameraControllerCS : public Component {
   float fCameraPositionX = -10;
   int iCameraState = 0;  // 0 still (menu), 1 following, 2 death view
   float fCamShakeImpulse = 0;
+  // The pitch the camera is given each step: the scene's while following,
+  // easing down toward the death view's once the run is over.
+  float fCurrentPitch = 0;
 
   void start() override;
   void update() override;

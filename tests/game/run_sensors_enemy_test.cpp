@@ -264,6 +264,10 @@ TEST(RunCamera, FollowsFromLaunchAndRisesIntoTheDeathView) {
   steps(r, 1);
   mesh = r.player->transform().find("PlayerRotation/PlayerMesh")->position();
   EXPECT_FLOAT_EQ(r.camera->transform().position().y, mesh.y + 30);
+  const float pitch = r.camera->fCameraRotationX;
+  EXPECT_GT(r.camera->transform().localEulerAngles().x, pitch) << "tilting down";
+  steps(r, 30);
+  EXPECT_NEAR(r.camera->transform().localEulerAngles().x, 40.f, 0.5f) << "all the way down to the death view's pitch";
 }
 
 TEST(RunCamera, RotateAlongYTurnsAboutTheVerticalWith57Point3) {
