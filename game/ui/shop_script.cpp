@@ -62,6 +62,9 @@ void setItemEnabled(GameObject& item, int page, bool on) {
 
 void ShopScriptCS::describe(FieldSet<ShopScriptCS>& f) {
   f.field("scrollSensitivity", &ShopScriptCS::scrollSensitivity);
+  f.field("fListTop", &ShopScriptCS::fListTop);
+  f.field("fListBottom", &ShopScriptCS::fListBottom);
+  f.field("fRowHalfHeight", &ShopScriptCS::fRowHalfHeight);
 }
 
 // ------------------------------------------------------------------ set-up
@@ -160,6 +163,17 @@ void ShopScriptCS::scrollVertical() {
   p.y += delta < 0 ? amount : -amount;
   p.y = std::clamp(p.y, scrollLowerLimit, std::max(scrollLowerLimit, scrollUpperLimit));
   currentTab->setLocalPosition(p);
+  clipListToArea();
+}
+
+void ShopScriptCS::clipListToArea(bool all) {
+  if (!currentTab) return;
+  const float scrolled = currentTab->localPosition().y;
+  for (Transform* row : currentTab->children()) {
+    const float y = row->localPosition().y + scrolled;
+    const bool inside = all || (y + fRowHalfHeight <= fListTop && y - fRowHalfHeight >= fListBottom);
+    if (row->gameObject().activeSelf() != inside) row->gameObject().setActive(inside);
+  }
 }
 
 // ------------------------------------------------------------ page handlers
@@ -234,6 +248,7 @@ void ShopScriptCS::ShowMenu(int index) {
       p.y = 0;
       currentTab->setLocalPosition(p);
       scrollUpperLimit = p.y + kItemScrollSpan * float(items);
+      clipListToArea();
     } else {
       scrollUpperLimit = 0;
     }
@@ -246,6 +261,7 @@ void ShopScriptCS::CloseMenu(int index) {
     if (isSubShop(index)) setPageItemsEnabled(index, false);
     setHeight(tShopMenuTransforms[size_t(index)], MenuScriptCS::kHiddenHeight);
   }
+  clipListToArea(true);  // rows left hidden would stay so for good
   currentTab = nullptr;
   CurrentMenu = -1;
 }

@@ -25,6 +25,12 @@ class ShopScriptCS : public Component {
   enum CharacterConstumes { Prisoner = 0, Casual = 1 };
   // Rows of the item lists: how far the list may scroll per item.
   static constexpr float kItemScrollSpan = 15.f;
+  // The band of a sub-shop page the list shows through, between the wallet
+  // header and the back button, in page heights; a row reaching out of it is
+  // hidden (and takes no taps) until it scrolls back in.
+  float fListTop = 58;
+  float fListBottom = -77;
+  float fRowHalfHeight = 13;
 
   RaycastHit hit;
   Camera* HUDCamera = nullptr;
@@ -78,6 +84,8 @@ class ShopScriptCS : public Component {
   // Switches the item scripts of sub-shop `index` and returns how many items it has.
   int setPageItemsEnabled(int index, bool on);
   void dispatch(int menu, Transform* buttonTransform);
+  // Shows the rows of the open list that lie within its band; `all` shows every row.
+  void clipListToArea(bool all = false);
   Transform* backButtonOf(int menu) const;
 
   int switchedOnFrame_ = -1;  // presses of that frame are not the shop's

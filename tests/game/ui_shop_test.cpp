@@ -106,6 +106,23 @@ TEST_F(ShopScene, AListScrollsBetweenItsTopAndFifteenUnitsPerItem) {
   EXPECT_FLOAT_EQ(listHeight(), 0.f);
 }
 
+TEST_F(ShopScene, ARowScrolledOverTheHeaderIsHiddenUntilItComesBack) {
+  open("Button_Costumes");
+  const std::string items = std::string(kShop) + "/CostumesShop/CostumeItemGroup/";
+  GameObject* first = h.world().find(items + "CostumeItem_Prisoner");
+  GameObject* last = h.world().find(items + "CostumeItem_NightRunner");
+  ASSERT_TRUE(first && last);
+  EXPECT_TRUE(first->activeSelf() && last->activeSelf()) << "the whole list fits at the top";
+  drag({150, 900}, 40.f, 10);  // up to the limit: the first row would cover the wallet and title
+  EXPECT_FALSE(first->activeSelf());
+  EXPECT_TRUE(last->activeSelf());
+  drag({150, 1500}, -40.f, 10);
+  EXPECT_TRUE(first->activeSelf()) << "back in its band";
+  drag({150, 900}, 40.f, 10);
+  tapObject(h, std::string(kShop) + "/CostumesShop/Button_Back");
+  EXPECT_TRUE(first->activeSelf()) << "leaving the page leaves no row hidden";
+}
+
 TEST_F(ShopScene, ACostumeAtExactlyItsPriceIsBoughtWornAndTheShopCloses) {
   open("Button_Costumes");
   const std::string casual = item("CostumesShop", "CostumeItemGroup", "CostumeItem_Casual");
