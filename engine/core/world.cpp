@@ -35,6 +35,17 @@ bool executionLess(const Component* a, const Component* b) {
   if (a->executionPriority() != b->executionPriority()) return a->executionPriority() < b->executionPriority();
   return false;
 }
+
+// std::stable_sort by execution order without its temporary buffer: the
+// lists are short and nearly sorted, and activation changes run mid-game.
+void sortByExecution(std::vector<Component*>& comps) {
+  for (size_t i = 1; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    size_t j = i;
+    for (; j > 0 && executionLess(c, comps[j - 1]); --j) comps[j] = comps[j - 1];
+    comps[j] = c;
+  }
+}
 }  // namespace
 
 void ExecutionOrder::set(std::string_view typeName, int priority) { orderTable()[std::string(typeName)] = priority; }
@@ -106,7 +117,7 @@ void World::adopt(const std::vector<GameObject*>& roots) {
 }
 
 void World::runLifecycleEntry(std::vector<Component*>& comps) {
-  std::stable_sort(comps.begin(), comps.end(), executionLess);
+  sortByExecution(comps);
   for (auto* c : comps) awakeAndEnable(*c);
 }
 
@@ -134,16 +145,25 @@ void World::componentEnabledChanged(Component& c) {
 }
 
 void World::objectActivationChanged(GameObject& o, bool nowActive) {
-  std::vector<GameObject*> objs;
+  // A handler below may switch other objects: each nesting level has lists of its own.
+  if (activationDepth_ == activationScratch_.size()) activationScratch_.push_back(std::make_unique<ActivationScratch>());
+  ActivationScratch& scratch = *activationScratch_[activationDepth_];
+  struct Level {
+    size_t& depth;
+    ~Level() { --depth; }
+  } level{++activationDepth_};
+  std::vector<GameObject*>& objs = scratch.objects;
+  std::vector<Component*>& comps = scratch.components;
+  objs.clear();
+  comps.clear();
   collectActivated(o, objs);
-  std::vector<Component*> comps;
   for (auto* obj : objs)
     for (auto& c : obj->components_) comps.push_back(c.get());
   if (nowActive) {
     runLifecycleEntry(comps);
     return;
   }
-  std::stable_sort(comps.begin(), comps.end(), executionLess);
+  sortByExecution(comps);
   for (auto* c : comps) {
     scheduler_.stopTasksOf(c);
     if (c->enabledCalled_) {

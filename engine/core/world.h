@@ -235,6 +235,13 @@ class World {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // live ones, sorted when !sorted_
   void componentListChanged();
+  // Lists reused by objectActivationChanged, one pair per nesting level.
+  struct ActivationScratch {
+    std::vector<GameObject*> objects;
+    std::vector<Component*> components;
+  };
+  std::vector<std::unique_ptr<ActivationScratch>> activationScratch_;
+  size_t activationDepth_ = 0;
   uint64_t componentListVersion_ = 0;
   std::vector<Component*> pass_;        // snapshot for the running phase
   // Per phase (fixed, update, late, GUI): the components that use it, in order.

@@ -80,7 +80,25 @@ void PatchesRandomizerCS::instantiateNextPatch() {
   goNextPatch = newRandomPatch({fPatchDistance * float(iCurrentPNum + 1), 0, 0});
 }
 
+void PatchesRandomizerCS::warmOneSpare() {
+  for (; nextWarmTemplate_ < patchesPrefabs.size(); ++nextWarmTemplate_) {
+    const ObjectTemplate* t = patchesPrefabs[nextWarmTemplate_];
+    if (!t) continue;
+    auto& spares = sparePatches_[t];
+    if (!spares.empty()) continue;  // listed twice, or already left behind
+    // Built out of sight and switched off before anything draws or steps.
+    GameObject* patch = world().instantiate(*t, kOutOfSight, Quat{});
+    if (!patch) continue;
+    patch->setActive(false);
+    spares.push_back(patch);
+    ++nextWarmTemplate_;
+    return;
+  }
+}
+
 void PatchesRandomizerCS::update() {
+  // Also while the menu is up: that is when a frame has time to spare.
+  warmOneSpare();
   if (hInGameScriptCS && hInGameScriptCS->isGamePaused()) return;
   if (!tPlayer) return;
   if (tPlayer->position().x > fPatchDistance * float(iCurrentPNum) + 100) {

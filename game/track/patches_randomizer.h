@@ -56,6 +56,12 @@ class PatchesRandomizerCS : public Component {
   std::unordered_map<const ObjectTemplate*, std::vector<GameObject*>> sparePatches_;
   GameObject* placePatch(const ObjectTemplate& t, Vec3 position);
   void retirePatch(GameObject* patch);
+  // One spare of each template is made ahead, one a frame from the first
+  // frame on, so that a patch change rarely has to build a patch from its
+  // description (only when its template is already placed and in use).
+  static constexpr Vec3 kOutOfSight{0, -100000, 0};
+  void warmOneSpare();
+  size_t nextWarmTemplate_ = 0;
 };
 
 }  // namespace gm

@@ -101,6 +101,16 @@ TEST_F(PatchWindow, APatchLeftBehindIsReusedWhenItsTemplateComesAgain) {
   EXPECT_EQ(tw.world.objectCount(), objects) << "no new objects once a spare exists";
 }
 
+TEST_F(PatchWindow, ASpareOfEachTemplateIsMadeAheadSoAPatchChangeBuildsNothing) {
+  const size_t objects = tw.world.objectCount();
+  finishPatch();  // both live patches use the one template: the next is the spare
+  tw.frames(1);
+  EXPECT_EQ(livePatches(tw.world), 3);
+  EXPECT_EQ(tw.world.objectCount(), objects);
+  for (GameObject* patch : {pr->goPreviousPatch, pr->getCurrentPatch(), pr->getNextPatch()})
+    EXPECT_GT(patch->transform().position().y, -1.f) << "a spare is placed on the track, not left out of sight";
+}
+
 TEST_F(PatchWindow, NothingIsRemovedWhilePaused) {
   game->bGamePaused = true;
   finishPatch();
