@@ -15,6 +15,14 @@ class Time {
   float fixedDeltaTime() const { return fixedDeltaTime_; }
   void setFixedDeltaTime(float s) { fixedDeltaTime_ = s > 0.0001f ? s : 0.0001f; }
   float fixedTime() const { return static_cast<float>(fixedTime_); }
+  // How many fixed steps a frame that moves the clock on by `frameDelta`
+  // (already scaled) runs; 0 for the steps the current frame still owes.
+  int fixedStepsWithin(double frameDelta) const {
+    const double step = fixedDeltaTime_, end = frameTime_ + frameDelta;
+    int n = 0;
+    for (double t = fixedTime_; t + step <= end + 1e-9; t += step) ++n;
+    return n;
+  }
   float timeScale() const { return timeScale_; }
   void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
   float maximumDeltaTime() const { return maximumDeltaTime_; }

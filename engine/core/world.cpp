@@ -245,8 +245,7 @@ void World::frame(double realDelta) {
 
   // 2. fixed steps (Start first, so no component steps before it has started)
   runPendingStarts();
-  const double step = time_.fixedDeltaTime_;
-  while (time_.fixedTime_ + step <= time_.frameTime_ + 1e-9) fixedStep();
+  for (int n = time_.fixedStepsWithin(0); n > 0; --n) fixedStep();
 
   // 3. Start, Update, delayed calls and frame tasks, LateUpdate
   runPendingStarts();

@@ -46,6 +46,7 @@ namespace gm {
 namespace {
 
 constexpr float kStep = 0.02f;      // the game's fixed step
+constexpr double kFrame = 1.0 / 60;  // the bot's frame
 constexpr float kLaneWidth = 16.f;  // lanes at -16, 0, +16 along the left normal
 constexpr int kReachSteps = 100;    // how far ahead a way through is looked for (2 s)
 constexpr float kSightAhead = 520;  // what the bot reads of the track ahead
@@ -358,15 +359,17 @@ bool onlyState(const passability::Reach::Masks& m, passability::State& out) {
 
 // How many steps a first action keeps some way open (kReachSteps: all of
 // them) when it is followed by `hold` steps without a key. A key pressed now
-// is read after this frame's physics step.
-int stepsKeptOpen(const passability::Reach& reach, const passability::State& now, Action first,
+// is read after the physics steps of the next frame (`delay`: 0 or 1 of them).
+int stepsKeptOpen(const passability::Reach& reach, const passability::State& now, int delay, Action first,
                   const std::vector<passability::Reach::Masks>& blocks, int hold = 0) {
   using passability::Reach;
   Reach::Masks states, next;
   passability::State s = now;
-  int i = 1;
-  reach.stepOne(s, passability::Action::None, blocks[size_t(i)], states);
-  if (!onlyState(states, s)) return 0;
+  int i = 0;
+  for (; i < delay; ++i) {
+    reach.stepOne(s, passability::Action::None, blocks[size_t(i + 1)], states);
+    if (!onlyState(states, s)) return i;
+  }
   for (int k = 0; k <= hold; ++k) {
     ++i;
     reach.stepOne(s, k == 0 ? passability::Action(first) : passability::Action::None, blocks[size_t(i)], states);
@@ -386,7 +389,8 @@ int stepsKeptOpen(const passability::Reach& reach, const passability::State& now
 // the action taken is the one that keeps a way open with the longest wait
 // after it, running on before a jump or a duck before a lane; else the one
 // that keeps a way open longest. With time to spare, a lane towards pickups.
-Action chooseByReach(const passability::Reach& reach, const passability::State& now, float speed, TrackView& view) {
+Action chooseByReach(const passability::Reach& reach, const passability::State& now, int delay, float speed,
+                     TrackView& view) {
   constexpr int kSlackSteps = 4;
   ViewCourse course(view);
   std::vector<passability::Reach::Masks> blocks(kReachSteps + 1);
@@ -396,24 +400,24 @@ Action chooseByReach(const passability::Reach& reach, const passability::State& 
   auto possible = [&](Action a) {
     return !((a == Action::Left && now.target == -1) || (a == Action::Right && now.target == 1));
   };
-  if (stepsKeptOpen(reach, now, Action::None, blocks, kSlackSteps) >= kReachSteps) {
+  if (stepsKeptOpen(reach, now, delay, Action::None, blocks, kSlackSteps) >= kReachSteps) {
     if (now.vertical == 0 && now.q == now.target * 10) {
       const float here = pickupScore(view, now.target);
       for (Action a : {Action::Left, Action::Right}) {
         if (!possible(a) || pickupScore(view, now.target + (a == Action::Left ? -1 : 1)) <= here + 1) continue;
-        if (stepsKeptOpen(reach, now, a, blocks, kSlackSteps) >= kReachSteps) return a;
+        if (stepsKeptOpen(reach, now, delay, a, blocks, kSlackSteps) >= kReachSteps) return a;
       }
     }
     return Action::None;
   }
   for (int hold = kSlackSteps - 1; hold >= 0; --hold)
     for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right})
-      if (possible(a) && stepsKeptOpen(reach, now, a, blocks, hold) >= kReachSteps) return a;
+      if (possible(a) && stepsKeptOpen(reach, now, delay, a, blocks, hold) >= kReachSteps) return a;
   int best = -1;
   Action bestAction = Action::None;
   for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right}) {
     if (!possible(a)) continue;
-    const int kept = stepsKeptOpen(reach, now, a, blocks);
+    const int kept = stepsKeptOpen(reach, now, delay, a, blocks);
     if (kept > best) {
       best = kept;
       bestAction = a;
@@ -612,7 +616,9 @@ class Driver {
       now.vertical = ctrl_->fCurrentUpwardVelocity < 0 ? reach_.fallingPhaseAt(s.height - 0.6f)
                                                        : reach_.jumpPhaseFor(ctrl_->fCurrentUpwardVelocity);
     else if (s.ducking) now.vertical = reach_.duckPhaseFor(s.duckLeft);
-    Action a = chooseByReach(reach_, now, s.speed, view_);
+    const Time& time = w_.time();
+    const int delay = std::min(1, time.fixedStepsWithin(std::min(kFrame, double(time.maximumDeltaTime())) * time.timeScale()));
+    Action a = chooseByReach(reach_, now, delay, s.speed, view_);
     if (a == Action::Duck && s.ducking) a = Action::None;
     if (a == Action::Jump && s.inAir) a = Action::None;
     presser_.press(keyFor(a));
