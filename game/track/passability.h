@@ -84,6 +84,9 @@ class Reach {
   int firstLandedPhase() const { return firstDuckPhase() + shape_.duckSteps; }
   // How far ahead of the shared `along` a runner in this phase is.
   float alongLead(int vertical) const { return phases_[size_t(vertical)].lead; }
+  // Whether a jump key takes off from this phase (in the air it is queued
+  // for the landing instead).
+  bool takesJump(int vertical) const { return phases_[size_t(vertical)].canAct || phases_[size_t(vertical)].ducked; }
   // The vertical phase in the air at an upward speed (as the controller
   // keeps it), and in a duck with so many seconds of the slide left.
   int jumpPhaseFor(float upward) const;

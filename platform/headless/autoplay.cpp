@@ -370,6 +370,13 @@ int stepsKeptOpen(const passability::Reach& reach, const passability::State& now
     reach.stepOne(s, passability::Action::None, blocks[size_t(i + 1)], states);
     if (!onlyState(states, s)) return i;
   }
+  // A jump pressed in the air is kept for the landing: the controller takes
+  // off at the first step it can.
+  if (first == Action::Jump)
+    for (; !reach.takesJump(s.vertical) && i + 1 < int(blocks.size()); ++i) {
+      reach.stepOne(s, passability::Action::None, blocks[size_t(i + 1)], states);
+      if (!onlyState(states, s)) return i;
+    }
   for (int k = 0; k <= hold; ++k) {
     ++i;
     reach.stepOne(s, k == 0 ? passability::Action(first) : passability::Action::None, blocks[size_t(i)], states);
@@ -618,9 +625,10 @@ class Driver {
     else if (s.ducking) now.vertical = reach_.duckPhaseFor(s.duckLeft);
     const Time& time = w_.time();
     const int delay = std::min(1, time.fixedStepsWithin(std::min(kFrame, double(time.maximumDeltaTime())) * time.timeScale()));
-    Action a = chooseByReach(reach_, now, delay, s.speed, view_);
+    // A jump already kept for the landing goes off whatever is pressed now.
+    const bool jumpKept = ctrl_->bDirectionQueueFlag && ctrl_->directionQueue == SwipeDirection::Jump;
+    Action a = jumpKept ? Action::None : chooseByReach(reach_, now, delay, s.speed, view_);
     if (a == Action::Duck && s.ducking) a = Action::None;
-    if (a == Action::Jump && s.inAir) a = Action::None;
     presser_.press(keyFor(a));
   }
 
