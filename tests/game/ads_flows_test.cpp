@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/bridge/host_bridge.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/game/ad_fixture.h"
 
 namespace gm {
@@ -284,6 +285,20 @@ TEST(AdBannerFlow, AFacebookBannerIsAStripAtTheBottom) {
   EXPECT_EQ(scene.networks().banners()[0].heightPoints, 50);
   scene.ads->HideAds();
   EXPECT_TRUE(scene.networks().banners().empty());
+}
+
+// --- steady state ---
+
+TEST(AdManagerSteadyFrame, AllocatesNothingOnceTheRequestsAreOverAndABannerIsUp) {
+  AdScene scene(answers("6", "1~1", "1"), test::allNetworks());
+  ASSERT_TRUE(scene.configured());
+  scene.ads->UnHideAds();
+  scene.pump(0.3);
+  ASSERT_EQ(scene.networks().banners().size(), 1u);
+  scene.h.frames(5);
+  testing::AllocationCounter::arm();
+  scene.h.frames(60);
+  EXPECT_EQ(testing::AllocationCounter::disarm(), 0u);
 }
 
 }  // namespace
