@@ -9,6 +9,7 @@
 #include "game/ads/ad_engine.h"
 #include "game/ads/prompt_button.h"
 #include "game/ads/reward_texts.h"
+#include "game/run/in_game_script.h"
 
 namespace gm {
 
@@ -107,6 +108,8 @@ void AdCoVideoAdCalling::videoOkyBtn() {
     store->save();
     if (TextMesh* t = labelOf(homeCoinsLbl)) t->setText(std::to_string(total));
   }
+  // The coins can be spent at once too: the shop's wallet of this game gets them.
+  if (auto* run = world().findComponent<InGameScriptCS>("Player")) run->alterCurrencyCount(amountForVideo);
   amountForVideo = 0;
   if (VideoAddCongoPrompt) VideoAddCongoPrompt->setActive(false);
 }

@@ -9,6 +9,7 @@
 #include "game/ads/prompt_button.h"
 #include "game/ads/reward_prompt.h"
 #include "game/ads/reward_texts.h"
+#include "game/run/in_game_script.h"
 #include "tests/game/ad_fixture.h"
 
 namespace gm {
@@ -195,9 +196,13 @@ TEST(AdRewardedPlay, PressingTheVideoButtonWatchingAndClaimingAddsTheCoins) {
   EXPECT_EQ(ads->networks().fullScreen(), nullptr);
   GameObject* panel = &prompts->transform().find("VideoAddCongoPrompt")->gameObject();
   ASSERT_TRUE(panel->activeInHierarchy());
+  auto* run = h.component<InGameScriptCS>("Player");
+  ASSERT_NE(run, nullptr);
+  const int wallet = run->getCurrencyCount();
   h.tap(prompts->transform().find("VideoAddCongoPrompt/videoBg/okBtn")->gameObject().getComponent<PromptButton>()->screenCentre());
   pace(0.1);
   EXPECT_EQ(h.store().getInt("Total_money"), 55);
+  EXPECT_EQ(run->getCurrencyCount(), wallet + 50);  // and the shop can spend them now
   EXPECT_FALSE(panel->activeInHierarchy());
 }
 
