@@ -1,8 +1,9 @@
 #include "game/ui/interface_rules.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -182,9 +183,14 @@ void grantCoinPack(InGameScriptCS* game, int reward) {
 std::string powerupLevelText(int level) { return "Level " + std::to_string(level); }
 
 std::string coinPackPriceText(float cost) {
+  // The shortest form that reads back as the same float: 0.99, 4.99, 10.
+  // (Spelled out because the browser build's library has no float to_chars.)
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, cost);  // shortest form: 0.99, 4.99, 10
-  return "$ " + (ec == std::errc() ? std::string(buf, end) : std::string("?"));
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, double(cost));
+    if (std::strtof(buf, nullptr) == cost) break;
+  }
+  return "$ " + std::string(buf);
 }
 
 const char* costumeValuesProblem(bool hasMaterial, bool hasTexture, int cost) {

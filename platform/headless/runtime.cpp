@@ -13,9 +13,7 @@
 #include "engine/store/memory_backend.h"
 #include "game/common/game_registry.h"
 #include "game/common/game_settings.h"
-#include "platform/native/curl_http.h"
-#include "platform/native/linux_device.h"
-#include "platform/native/sqlite_store.h"
+#include "platform/headless/platform_services.h"
 
 namespace gm {
 
@@ -37,7 +35,7 @@ std::shared_ptr<ClipLibrary> sharedClipLibrary(const fs::path& file, int sampleR
   static std::map<std::pair<std::string, int>, std::shared_ptr<ClipLibrary>> cache;
   std::error_code ec;
   auto stamp = fs::exists(file) ? fs::last_write_time(file, ec).time_since_epoch().count() : 0;
-  auto key = std::make_pair(file.string() + "@" + std::to_string(stamp), sampleRate);
+  auto key = std::make_pair(file.string() + "@" + std::to_string(static_cast<long long>(stamp)), sampleRate);
   auto& lib = cache[key];
   if (!lib) {
     auto fresh = std::make_shared<ClipLibrary>(sampleRate);
@@ -54,7 +52,7 @@ std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
   auto newest = fs::file_time_type::min();
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     newest = std::max(newest, it->last_write_time(ec));
-  std::string key = dir.string() + "@" + std::to_string(newest.time_since_epoch().count());
+  std::string key = dir.string() + "@" + std::to_string(static_cast<long long>(newest.time_since_epoch().count()));
   auto& entry = cache[key];
   if (!entry) {
     auto c = std::make_shared<Runtime::LoadedContent>();
@@ -104,20 +102,20 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   }
 
   if (options_.dataDir) {
-    store_ = openSqliteStore(*options_.dataDir);
+    store_ = openPlatformStore(*options_.dataDir);
   } else {
     auto backend = options_.memoryBackend ? options_.memoryBackend : std::make_shared<MemoryBackend>();
     store_ = std::make_unique<KeyValueStore>(backend);
   }
   world_->setStore(store_.get());
 
-  if (options_.realNetwork) http_ = std::make_unique<CurlHttpClient>();
+  if (options_.realNetwork) http_ = openPlatformHttp();
   else http_ = std::make_unique<RecordingHttpClient>();
   world_->setHttp(http_.get());
 
   bridge_.setRecording(true);
   world_->setBridge(&bridge_);
-  if (options_.realDevice) device_ = std::make_unique<LinuxDeviceServices>();
+  if (options_.realDevice) device_ = openPlatformDevice();
   else device_ = std::make_unique<HeadlessDeviceServices>();
   world_->setDevice(device_.get());
   host_ = std::make_unique<HeadlessHost>(store_.get(), device_.get());

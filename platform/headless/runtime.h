@@ -35,7 +35,7 @@ struct RuntimeOptions {
   // (over `memoryBackend` when given, so a test can restart over it).
   std::optional<std::filesystem::path> dataDir;
   std::shared_ptr<StoreBackend> memoryBackend;
-  bool realNetwork = false;   // libcurl; otherwise a recording client
+  bool realNetwork = false;   // the platform's client (libcurl, fetch); otherwise a recording client
   bool realDevice = false;    // this machine's facts; otherwise fixed headless facts
   bool renderAudio = true;    // pull the mixer every frame (headless timing of sounds)
   std::vector<std::string> settingOverrides;  // "key=value"

@@ -1,0 +1,23 @@
+// A small report of where the game is, which the page exposes to tests and to
+// anyone debugging in the browser console (glenmarrow.state()): the scene, the
+// run controller's menu status, pause and energy, the lane, distance and
+// currency of the current run, and how many frames the front end drew.
+#pragma once
+#include <string>
+
+#include "engine/core/world.h"
+
+namespace gm {
+
+struct FrontEndFacts {
+  int framesDrawn = 0;
+  int width = 0, height = 0;  // the canvas in device pixels
+  bool background = false;    // the page is hidden
+  std::string audio;          // "off", "waiting for a tap", "running"
+};
+
+// One JSON object. Fields of the run are present only while "Scene_1" (or a
+// scene with a "Player") is loaded.
+std::string stateReport(World& world, const FrontEndFacts& facts);
+
+}  // namespace gm
