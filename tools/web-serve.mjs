@@ -3,7 +3,7 @@
 // made from the command line, so the game can be pointed at a local
 // ad-configuration server without editing files.
 //
-//   node tools/web-serve.mjs --root build/web [--host 127.0.0.1] [--port 0] [--set KEY=VALUE]... [--seed N]
+//   node tools/web-serve.mjs --root build/web [--host 127.0.0.1] [--port 0] [--set KEY=VALUE]... [--seed N] [--scene N]
 //
 // Its first line on standard output is "serving DIR at http://HOST:PORT/". It
 // serves only the page's own files at the top of --root (the build folder also
@@ -26,12 +26,12 @@ const JSON_TYPE = "application/json; charset=utf-8";
 
 function usage(message) {
   console.error(`web-serve: ${message}`);
-  console.error("usage: web-serve.mjs --root DIR [--host HOST] [--port N] [--set KEY=VALUE]... [--seed N]");
+  console.error("usage: web-serve.mjs --root DIR [--host HOST] [--port N] [--set KEY=VALUE]... [--seed N] [--scene N]");
   process.exit(2);
 }
 
 export function parseArguments(argv) {
-  const o = { root: null, host: "127.0.0.1", port: 0, settings: {}, seed: null };
+  const o = { root: null, host: "127.0.0.1", port: 0, settings: {}, seed: null, scene: null };
   for (let i = 0; i < argv.length; i++) {
     const flag = argv[i];
     const value = () => {
@@ -53,6 +53,10 @@ export function parseArguments(argv) {
       const v = value();
       if (!/^\d+$/.test(v) || Number(v) > 4294967295) usage(`--seed expects a whole number from 0 to 4294967295, not "${v}"`);
       o.seed = Number(v);
+    } else if (flag === "--scene") {
+      const v = value();
+      if (!/^\d+$/.test(v)) usage(`--scene expects a scene number, not "${v}"`);
+      o.scene = Number(v);
     } else usage(`unknown flag "${flag}"`);
   }
   if (!o.root) usage("--root is required");
@@ -62,7 +66,11 @@ export function parseArguments(argv) {
 
 // Starts serving; resolves to the server once it listens.
 export function serve(o) {
-  const config = JSON.stringify({ settings: o.settings, ...(o.seed === null ? {} : { seed: o.seed }) });
+  const config = JSON.stringify({
+    settings: o.settings,
+    ...(o.seed === null || o.seed === undefined ? {} : { seed: o.seed }),
+    ...(o.scene === null || o.scene === undefined ? {} : { scene: o.scene }),
+  });
   const server = http.createServer((req, res) => {
     if (req.method !== "GET" && req.method !== "HEAD") {
       res.writeHead(405, { Allow: "GET, HEAD" }).end();

@@ -4,6 +4,8 @@
 
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
+#include "engine/ui/camera.h"
+#include "game/track/global_achievement_controller.h"
 #include "game/track/powerups_main_controller.h"
 
 namespace gm {
@@ -29,8 +31,22 @@ std::string stateReport(World& world, const FrontEndFacts& facts) {
       r["distance"] = ctrl->fCurrentDistance;
     }
     if (auto* pickups = player->getComponent<PowerupsMainControllerCS>()) r["currency"] = pickups->iCurrencyUnits;
+    if (auto* goals = player->getComponent<GlobalAchievementControllerCS>();
+        goals && goals->achievementsProgress.size() == size_t(GlobalAchievementControllerCS::kAchievementTypeCount))
+      r["runsStarted"] =
+          goals->achievementsProgress[size_t(GlobalAchievementControllerCS::GlobalAchievementTypes::StartGame)];
   }
   return r.dump();
+}
+
+std::string screenPointReport(World& world, const std::string& objectPath, const std::string& cameraPath) {
+  GameObject* object = world.find(objectPath);
+  Camera* camera = world.findComponent<Camera>(cameraPath);
+  if (!object || !camera) return "null";
+  Vec3 p = camera->worldToScreenPoint(object->transform().position());
+  const Input& in = world.input();
+  if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= float(in.screenWidth()) || p.y >= float(in.screenHeight())) return "null";
+  return nlohmann::json{{"x", p.x}, {"y", p.y}}.dump();
 }
 
 }  // namespace gm

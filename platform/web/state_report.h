@@ -1,7 +1,8 @@
 // A small report of where the game is, which the page exposes to tests and to
 // anyone debugging in the browser console (glenmarrow.state()): the scene, the
 // run controller's menu status, pause and energy, the lane, distance and
-// currency of the current run, and how many frames the front end drew.
+// currency of the current run, the runs started as the achievements count
+// them (kept in the save game), and how many frames the front end drew.
 #pragma once
 #include <string>
 
@@ -19,5 +20,10 @@ struct FrontEndFacts {
 // One JSON object. Fields of the run are present only while "Scene_1" (or a
 // scene with a "Player") is loaded.
 std::string stateReport(World& world, const FrontEndFacts& facts);
+
+// Where an object is on the screen as a camera sees it, in pixels from the
+// bottom-left, as JSON {"x": .., "y": ..}; "null" when either is missing or
+// the object is behind the camera or off the screen.
+std::string screenPointReport(World& world, const std::string& objectPath, const std::string& cameraPath);
 
 }  // namespace gm

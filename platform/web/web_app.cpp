@@ -96,6 +96,9 @@ class WebSession {
   int start();
   void frame();
   std::string state();
+  std::string screenPoint(const std::string& object, const std::string& camera) {
+    return screenPointReport(runtime_->world(), object, camera);
+  }
   void back();
 
  private:
@@ -446,6 +449,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* gm_web_state() {
   static std::string text;
   text = gm::gSession ? gm::gSession->state() : "{}";
+  return text.c_str();
+}
+
+// Where an object is on the screen (see screenPointReport); valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* gm_web_screen_point(const char* objectPath, const char* cameraPath) {
+  static std::string text;
+  text = gm::gSession ? gm::gSession->screenPoint(objectPath, cameraPath) : "null";
   return text.c_str();
 }
 

@@ -34,6 +34,16 @@
       if (!Module.calledRun || !Module._gm_web_state) return null;
       return JSON.parse(Module.UTF8ToString(Module._gm_web_state()));
     },
+    // Where a scene object is on the page, in CSS pixels from the top-left, as
+    // `camera` sees it; null when it is not on the screen.
+    screenPoint: function (objectPath, cameraPath) {
+      if (!Module.calledRun) return null;
+      var p = JSON.parse(Module.UTF8ToString(Module.ccall("gm_web_screen_point", "number", ["string", "string"],
+                                                         [objectPath, cameraPath])));
+      if (!p) return null;
+      var sx = canvas.clientWidth / canvas.width, sy = canvas.clientHeight / canvas.height;
+      return { x: p.x * sx, y: canvas.clientHeight - p.y * sy };
+    },
     firstFrameMs: function () { return page.firstFrameMs; },
   };
 
