@@ -5,6 +5,7 @@
 #include "game/run/controller_script.h"
 #include "game/run/in_game_script.h"
 #include "engine/ui/camera.h"
+#include "engine/ui/immediate_gui.h"
 #include "game/track/global_achievement_controller.h"
 #include "game/track/powerups_main_controller.h"
 
@@ -47,6 +48,17 @@ std::string screenPointReport(World& world, const std::string& objectPath, const
   const Input& in = world.input();
   if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= float(in.screenWidth()) || p.y >= float(in.screenHeight())) return "null";
   return nlohmann::json{{"x", p.x}, {"y", p.y}}.dump();
+}
+
+}  // namespace gm
+
+namespace gm {
+
+std::string guiButtonReport(World& world, const std::string& label) {
+  const GuiButtonRecord* button = world.gui().findButton(label);
+  if (!button) return "null";
+  Vec2 c = button->rect.center();
+  return nlohmann::json{{"x", c.x}, {"y", c.y}}.dump();
 }
 
 }  // namespace gm

@@ -26,4 +26,9 @@ std::string stateReport(World& world, const FrontEndFacts& facts);
 // the object is behind the camera or off the screen.
 std::string screenPointReport(World& world, const std::string& objectPath, const std::string& cameraPath);
 
+// The centre of the immediate-mode GUI button with this label in the last
+// frame, in pixels from the top-left, as JSON {"x": .., "y": ..}; "null" when
+// no such button was drawn.
+std::string guiButtonReport(World& world, const std::string& label);
+
 }  // namespace gm

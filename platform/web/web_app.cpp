@@ -25,6 +25,7 @@
 #include "engine/input/pending_input.h"
 #include "engine/input/tilt_control.h"
 #include "platform/headless/runtime.h"
+#include "platform/host/local_host.h"
 #include "platform/web/local_storage.h"
 #include "platform/web/state_report.h"
 #include "platform/web/web_audio.h"
@@ -49,6 +50,21 @@ EM_JS(void, gm_web_console, (int level, const char* line, int length), {
   if (level == 2) console.error(text);
   else if (level == 1) console.warn(text);
   else console.log(text);
+});
+
+// Shares through the system's share sheet where the browser has one, else
+// puts the text on the clipboard. Both finish later; false when neither exists.
+EM_JS(int, gm_web_share, (const char* text), {
+  var t = UTF8ToString(text);
+  if (navigator.share) {
+    navigator.share({ text: t }).catch(function() {});
+    return 1;
+  }
+  if (navigator.clipboard && navigator.clipboard.writeText) {
+    navigator.clipboard.writeText(t).catch(function(e) { console.warn("glenmarrow: the clipboard refused the text: " + e); });
+    return 1;
+  }
+  return 0;
 });
 
 EM_JS(void, gm_web_show_failure, (const char* message), {
@@ -99,6 +115,7 @@ class WebSession {
   std::string screenPoint(const std::string& object, const std::string& camera) {
     return screenPointReport(runtime_->world(), object, camera);
   }
+  std::string guiButton(const std::string& label) { return guiButtonReport(runtime_->world(), label); }
   void back();
 
  private:
@@ -118,6 +135,7 @@ class WebSession {
   static const char* onUnload(int type, const void* reserved, void* self);
 
   std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<LocalHost> host_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<WebAudioOutput> audio_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
@@ -136,6 +154,7 @@ class WebSession {
   int width_ = 0, height_ = 0;        // canvas pixels
   double cssWidth_ = 1, cssHeight_ = 1;
   double last_ = 0;
+  double frameSeconds_ = 0;  // the frame being run, for the host's timers
   int framesDrawn_ = 0;
 };
 
@@ -190,6 +209,14 @@ int WebSession::start() {
     gm_web_show_failure((std::string("config.json: ") + e.what()).c_str());
     return 2;
   }
+  LocalHost::Services hs;
+  hs.store = &runtime_->store();
+  hs.device = &runtime_->device();
+  hs.copyToClipboard = [](const std::string& text) { return gm_web_share(text.c_str()) != 0; };
+  hs.showSplash = config.scene == 0;
+  host_ = std::make_unique<LocalHost>(std::move(hs));
+  host_->bind(runtime_->bridge());
+
   World& world = runtime_->world();
   if (config.scene >= int(world.buildList().size())) {
     gm_web_show_failure(("config.json: /scene: there is no scene " + std::to_string(config.scene)).c_str());
@@ -217,6 +244,7 @@ int WebSession::start() {
     in.setOrientation(ScreenOrientation(gm_web_orientation()));
     if (tilt_.active()) in.setAcceleration(tilt_.acceleration());
     else if (hasMotion_) in.setAcceleration(motion_);
+    host_->update(frameSeconds_, in);
   };
   installCallbacks();
   double t1 = emscripten_get_now();
@@ -279,7 +307,10 @@ void WebSession::frame() {
   resizeCanvas();
   tilt_.setKeys(tiltLeft_, tiltRight_);
   tilt_.update(dt);
+  frameSeconds_ = dt;
   runtime_->frame(dt);
+  renderer_->drawGui(world.gui(), width_, height_);
+  host_->queueOverlays(width_, height_);
   renderer_->drawOverlays(width_, height_);
   renderer_->endFrame();
   audio_->pump(dt);
@@ -456,6 +487,13 @@ EMSCRIPTEN_KEEPALIVE const char* gm_web_state() {
 EMSCRIPTEN_KEEPALIVE const char* gm_web_screen_point(const char* objectPath, const char* cameraPath) {
   static std::string text;
   text = gm::gSession ? gm::gSession->screenPoint(objectPath, cameraPath) : "null";
+  return text.c_str();
+}
+
+// Where the GUI button with this label is (see guiButtonReport); valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* gm_web_gui_button(const char* label) {
+  static std::string text;
+  text = gm::gSession ? gm::gSession->guiButton(label) : "null";
   return text.c_str();
 }
 

@@ -2,7 +2,8 @@
 // Debian's Chromium driven through playwright-core, the page's state report,
 // touch gestures sent as real touch events, and picture checks done in the
 // page itself (a screenshot decoded by the browser into pixels).
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import readline from "node:readline";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -129,4 +130,37 @@ export async function saveScreenshot(page, name) {
   fs.mkdirSync(screenshotDir, { recursive: true });
   const png = await page.screenshot({ path: path.join(screenshotDir, name) });
   return png;
+}
+
+// The reference ad-configuration server of the native build, on a free port;
+// resolves to { url, requests (parsed log lines so far), close }.
+export async function startAdServer(rulesFile) {
+  const binary = path.resolve(process.env.GM_ADSERVER || path.join(here, "../../build/debug/adserver"));
+  if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: ./x test builds it`);
+  const child = spawn(binary, ["--port", "0", "--rules", rulesFile], { stdio: ["ignore", "pipe", "inherit"] });
+  const requests = [];
+  const lines = readline.createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    child.once("exit", (code) => reject(new Error(`adserver exited with ${code}`)));
+    lines.on("line", (line) => {
+      const m = /^listening on (http:\/\/\S+)$/.exec(line);
+      if (m) resolve(m[1]);
+      else if (line.startsWith("{")) requests.push(JSON.parse(line));
+    });
+  });
+  return { url, requests, close: () => { child.kill(); } };
+}
+
+// Taps the immediate-mode GUI button with this label once it shows.
+export async function tapGuiButton(page, label, timeout = 30_000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    const p = await page.evaluate((label) => window.glenmarrow.guiButton(label), label);
+    if (p) {
+      await page.touchscreen.tap(p.x, p.y);
+      return p;
+    }
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`no "${label}" button showed`);
 }

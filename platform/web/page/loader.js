@@ -44,6 +44,14 @@
       var sx = canvas.clientWidth / canvas.width, sy = canvas.clientHeight / canvas.height;
       return { x: p.x * sx, y: canvas.clientHeight - p.y * sy };
     },
+    // The centre of an immediate-mode GUI button ("ACCEPT") on the page, in CSS
+    // pixels from the top-left; null when it is not shown.
+    guiButton: function (label) {
+      if (!Module.calledRun) return null;
+      var p = JSON.parse(Module.UTF8ToString(Module.ccall("gm_web_gui_button", "number", ["string"], [label])));
+      if (!p) return null;
+      return { x: p.x * canvas.clientWidth / canvas.width, y: p.y * canvas.clientHeight / canvas.height };
+    },
     firstFrameMs: function () { return page.firstFrameMs; },
   };
 
