@@ -20,6 +20,8 @@ std::string stateReport(World& world, const FrontEndFacts& facts) {
   r["height"] = facts.height;
   r["background"] = facts.background;
   r["audio"] = facts.audio;
+  Vec3 g = world.input().acceleration();
+  r["tilt"] = {g.x, g.y, g.z};
   if (GameObject* player = world.find("Player")) {
     if (auto* game = player->getComponent<InGameScriptCS>()) {
       r["menuStatus"] = game->iMenuStatus;

@@ -1,7 +1,7 @@
 // A small report of where the game is, which the page exposes to tests and to
 // anyone debugging in the browser console (glenmarrow.state()): the scene, the
 // run controller's menu status, pause and energy, the lane, distance and
-// currency of the current run, the runs started as the achievements count
+// currency of the current run, the accelerometer reading, the runs started as the achievements count
 // them (kept in the save game), and how many frames the front end drew.
 #pragma once
 #include <string>

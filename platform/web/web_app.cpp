@@ -433,7 +433,10 @@ EM_BOOL WebSession::onKey(int type, const EmscriptenKeyboardEvent* e, void* self
 
 EM_BOOL WebSession::onMotion(int, const EmscriptenDeviceMotionEvent* e, void* self) {
   auto& s = *static_cast<WebSession*>(self);
-  if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
+  // Emscripten 3.1.6 never fills supportedFields; a reading the device lacks arrives as NaN.
+  if (std::isnan(e->accelerationIncludingGravityX) || std::isnan(e->accelerationIncludingGravityY) ||
+      std::isnan(e->accelerationIncludingGravityZ))
+    return EM_FALSE;
   // The engine reads the phone lying face up as (0, 0, -1) g.
   const float k = s.motionSign_ / float(kStandardGravity);
   s.motion_ = {float(e->accelerationIncludingGravityX) * k, float(e->accelerationIncludingGravityY) * k,

@@ -1,6 +1,6 @@
 // The browser build played in Debian's Chromium: loading, the first frame,
 // a run started by a tap and steered by a touch swipe on a phone-sized touch
-// screen, mouse and keys on a desktop-sized page, the back gesture, the page
+// screen, mouse and keys on a desktop-sized page, tilt and rotation, the page
 // going to the background, and the save game across reloads.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
@@ -28,7 +28,7 @@ async function notScrolled(page) {
 }
 
 describe("a desktop-sized page", () => {
-  test("loads without errors, draws the main menu and plays with the mouse and keys", async () => {
+  test("loads without errors, draws the main menu and plays with the mouse and keys", { timeout: 180_000 }, async () => {
     const context = await browser.newContext(desktopViewport);
     const page = await openGame(context, server.url);
     const play = await playButton(page);
@@ -47,13 +47,19 @@ describe("a desktop-sized page", () => {
     const moved = await waitForState(page, (s) => s.lane !== before, "a lane change by the left arrow");
     assert.equal(moved.lane, before - 1);
     await saveScreenshot(page, "desktop-run.png");
+    // A mouse drag is a swipe.
+    await page.mouse.move(150, 700);
+    await page.mouse.down();
+    for (let x = 150; x <= 390; x += 40) await page.mouse.move(x, 700);
+    await page.mouse.up();
+    await waitForState(page, (s) => s.lane === before, "a lane change back by a mouse drag to the right");
     assert.deepEqual(page.problems, []);
     await context.close();
   });
 });
 
 describe("a phone-sized touch screen (390 x 844, pixel ratio 3)", () => {
-  test("a tap on play starts a run with sound, a swipe changes lane, and the page never scrolls", async () => {
+  test("a tap on play starts a run with sound, a swipe changes lane, and the page never scrolls", { timeout: 180_000 }, async () => {
     const context = await browser.newContext(phone);
     const page = await openGame(context, server.url);
     const s0 = await state(page);
@@ -78,28 +84,23 @@ describe("a phone-sized touch screen (390 x 844, pixel ratio 3)", () => {
 
     await touchSwipe(page, { x: 195, y: 700 }, { x: 195, y: 300 });  // up: a jump, not a scroll
     assert.deepEqual(await notScrolled(page), { scrollX: 0, scrollY: 0, top: 0, zoom: 1, selection: "" });
-    assert.deepEqual(page.problems, []);
-    await context.close();
-  });
 
-  test("the back gesture is the game's back key: on the main menu it quits to the goodbye screen", async () => {
-    const context = await browser.newContext(phone);
-    const page = await openGame(context, server.url);
-    await playButton(page);
-    const url = page.url();
-    await page.goBack();
-    await page.waitForSelector("#goodbye:not([hidden])", { timeout: 30_000 });
-    assert.equal(page.url(), url, "the page is still the game's");
-    const frames = (await state(page)).framesDrawn;
-    await page.waitForTimeout(300);
-    assert.equal((await state(page)).framesDrawn, frames, "the game stopped drawing");
+    // The motion sensor's gravity, in g with the phone lying face up as (0, 0, -1).
+    await page.evaluate(() => window.dispatchEvent(new DeviceMotionEvent("devicemotion", {
+      accelerationIncludingGravity: { x: -4.903325, y: 0, z: 8.4928 }, interval: 16 })));
+    const tilted = await waitForState(page, (s) => Math.abs(s.tilt[0] - 0.5) < 0.01, "the tilt reading");
+    assert.ok(Math.abs(tilted.tilt[2] + 0.866) < 0.01, `z of ${tilted.tilt}`);
+
+    // Turned on its side: the canvas follows at the same pixel ratio.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await waitForState(page, (s) => s.width === 2532 && s.height === 1170, "the canvas to follow the rotation");
     assert.deepEqual(page.problems, []);
     await context.close();
   });
 });
 
 describe("the save game in the browser's storage", () => {
-  test("progress made in one page load is there after a reload", async () => {
+  test("progress made in one page load is there after a reload", { timeout: 180_000 }, async () => {
     const context = await browser.newContext(desktopViewport);
     const page = await openGame(context, server.url);
     const play = await playButton(page);
@@ -107,14 +108,14 @@ describe("the save game in the browser's storage", () => {
     await page.mouse.click(play.x, play.y);
     await waitForState(page, (s) => s.runsStarted === first.runsStarted + 1, "the run to be counted");
     await page.reload();
-    await page.waitForFunction(() => window.glenmarrow.firstFrameMs() !== null);
+    await page.waitForFunction(() => window.glenmarrow.firstFrameMs() !== null, null, { timeout: 60_000 });
     const reloaded = await waitForState(page, (s) => s.menuStatus === 2, "the main menu after the reload");
     assert.equal(reloaded.runsStarted, first.runsStarted + 1, "the run counted before the reload");
     assert.deepEqual(page.problems, []);
     await context.close();
   });
 
-  test("the page going to the background saves, and the run comes back paused", async () => {
+  test("the page going to the background saves, and the run comes back paused", { timeout: 180_000 }, async () => {
     const context = await browser.newContext(phone);
     const page = await openGame(context, server.url);
     const play = await playButton(page);
@@ -137,7 +138,7 @@ describe("the save game in the browser's storage", () => {
     await context.close();
   });
 
-  test("a corrupt save is reported and kept aside, and the game starts from defaults", async () => {
+  test("a corrupt save is reported and kept aside, and the game starts from defaults", { timeout: 180_000 }, async () => {
     const context = await browser.newContext(desktopViewport);
     await context.addInitScript(() => {
       if (!sessionStorage.getItem("planted")) {

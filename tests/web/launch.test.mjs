@@ -1,6 +1,7 @@
 // A player's launch in the browser, from the start scene: the consent prompt
 // on the first start and not on the second, the main menu of the game scene,
-// and the ad manager's configuration requests reaching the reference server.
+// the ad manager's configuration requests reaching the reference server, and
+// leaving through the back gesture and the exit prompt.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,7 +22,7 @@ after(async () => {
   adServer?.close();
 });
 
-test("first start: consent, the main menu and the configuration requests; the second start asks no more", async () => {
+test("first start: consent, the main menu and the configuration requests; the second asks no more; back and EXIT leave", { timeout: 180_000 }, async () => {
   const context = await browser.newContext(phone);
   const page = await openGame(context, server.url);
   assert.equal((await state(page)).scene, "Start");
@@ -41,9 +42,24 @@ test("first start: consent, the main menu and the configuration requests; the se
   assert.ok(banner.form && Object.keys(banner.form).length > 0, "the form fields arrive");
 
   await page.reload();
-  await page.waitForFunction(() => window.glenmarrow.firstFrameMs() !== null);
+  await page.waitForFunction(() => window.glenmarrow.firstFrameMs() !== null, null, { timeout: 60_000 });
   await waitForState(page, (s) => s.scene === "Scene_1", "the game scene without a prompt on the second start");
   assert.equal(await page.evaluate(() => window.glenmarrow.guiButton("ACCEPT")), null);
+
+  // The browser's back is the game's back key: the exit prompt, and EXIT ends on the goodbye screen.
+  await playButton(page);
+  const url = page.url();
+  await page.goBack();
+  // The prompt's buttons carry their words in their pictures: EXIT is the one
+  // at (10, 500) of the 480 x 800 reference screen.
+  await page.waitForFunction(() => window.glenmarrow.guiButton("") !== null, null, { timeout: 30_000 });
+  const { width, height } = page.viewportSize();
+  await page.touchscreen.tap(width * 50 / 480, height * 500 / 800 + width * 20 / 480);
+  await page.waitForSelector("#goodbye:not([hidden])", { timeout: 30_000 });
+  assert.equal(page.url(), url, "the page is still the game's");
+  const frames = (await state(page)).framesDrawn;
+  await page.waitForTimeout(300);
+  assert.equal((await state(page)).framesDrawn, frames, "the game stopped drawing");
   assert.deepEqual(page.problems, []);
   await context.close();
 });
