@@ -9,7 +9,7 @@ import { after, before, test } from "node:test";
 import { launchBrowser, openGame, phone, playButton, saveScreenshot, serveGame, startAdServer, state, tapGuiButton,
          waitForState } from "./support.mjs";
 
-const rules = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../platform/web/adserver-play.json");
+const rules = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../tools/adserver/play-rules.json");
 let adServer, server, browser;
 before(async () => {
   adServer = await startAdServer(rules);
