@@ -518,6 +518,28 @@ TEST_F(StoreSqliteFile, AFullDiskAtQuitKeepsThePreviousStoreAndSaysWhatIsLost) {
   EXPECT_TRUE(movedAsideFiles(folder.path()).empty());
 }
 
+TEST_F(StoreSqliteFile, AFullDiskAtOpenPlaysFromTheSavedProgressAndSaysSo) {
+  {
+    auto store = openSqliteStore(folder.path());
+    store->setInt("coins", 5);
+    ASSERT_TRUE(store->save());
+  }
+  const int status = inChild([&] {
+    // Nothing may be written from here on, not even the journal: a full disk for this process.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    auto store = openSqliteStore(folder.path());
+    if (store->getInt("coins") != 5) return 11;
+    if (!logLineWith({"new progress will not be kept"})) return 12;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "10: no file size limit, 11: saved progress not read, 12: no plain message";
+  auto store = openSqliteStore(folder.path());
+  EXPECT_EQ(store->getInt("coins"), 5) << "the saved progress is intact";
+  EXPECT_TRUE(movedAsideFiles(folder.path()).empty()) << "a full disk is not a damaged store";
+}
+
 // ---------------------------------------------------------------- files that are not ours
 
 struct BadFile {
