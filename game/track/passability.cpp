@@ -169,16 +169,16 @@ void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) con
   for (int v = 0; v < verticalCount_; ++v) to[size_t(v)] &= ~block[size_t(v)];
 }
 
-void Reach::blocked(Course& course, float along, Masks& out) const {
+void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, float frontLateral) const {
   out = none();
   const RunnerShape& r = shape_;
   const float m = margin_, my = margin_ * 0.3f;
 
   // The lateral states a sensor of half width hl overlaps a box in.
-  auto lateralMask = [&](const Box& b, float hl) {
+  auto lateralMask = [&](const Box& b, float hl, float offset) {
     uint64_t g = 0;
     for (int q = -10; q <= 10; ++q) {
-      const float l = -r.laneWidth * float(q) / 10;
+      const float l = -r.laneWidth * float(q) / 10 + offset;
       if (b.l0 - m <= l + hl && b.l1 + m >= l - hl) g |= uint64_t(1) << (q + 10);
     }
     return g;
@@ -187,7 +187,7 @@ void Reach::blocked(Course& course, float along, Masks& out) const {
 
   float maxLead = 0;
   for (int v = 0; v < verticalCount_; ++v) maxLead = std::max(maxLead, phases_[size_t(v)].lead);
-  const float reachAhead = along + maxLead + r.frontAhead + r.frontHalfAlong + m;
+  const float reachAhead = along + maxLead + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
   const float reachBehind = along - r.sidesHalfAlong - m;
   for (const Box& b : course.boxes()) {
     if (b.a0 > reachAhead) break;
@@ -201,8 +201,9 @@ void Reach::blocked(Course& course, float along, Masks& out) const {
       if (!overlapsY(y0, y1)) continue;
       const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
       uint64_t g = 0;
-      if (alongHits(b, at, r.sidesHalfAlong * half)) g |= lateralMask(b, r.sidesHalfLateral * half);
-      if (alongHits(b, at + r.frontAhead, r.frontHalfAlong * half)) g |= lateralMask(b, r.frontHalfLateral * half);
+      if (alongHits(b, at, r.sidesHalfAlong * half)) g |= lateralMask(b, r.sidesHalfLateral * half, 0);
+      if (alongHits(b, at + frontAlong, r.frontHalfAlong * half))
+        g |= lateralMask(b, r.frontHalfLateral * half, frontLateral);
       if (g) out[size_t(v)] |= allGroups(g);
     }
   }

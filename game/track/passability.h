@@ -97,7 +97,11 @@ class Reach {
 
   // The states blocked by the course at `along` (obstacles, and missing
   // ground where the runner must stand), per vertical phase.
-  void blocked(Course& course, float along, Masks& out) const;
+  void blocked(Course& course, float along, Masks& out) const { blocked(course, along, out, shape_.frontAhead, 0); }
+  // The same with the front sensor at `frontAlong` ahead and `frontLateral`
+  // to the side of the character: it keeps a fixed offset in world axes, so
+  // on a heading other than the world's x axis it sits off the lane's line.
+  void blocked(Course& course, float along, Masks& out, float frontAlong, float frontLateral) const;
 
   // One step from `from` with every action available, into `to`; `block`
   // are the blocked states where the step ends.

@@ -397,13 +397,14 @@ int stepsKeptOpen(const passability::Reach& reach, const passability::State& now
 // after it, running on before a jump or a duck before a lane; else the one
 // that keeps a way open longest. With time to spare, a lane towards pickups.
 Action chooseByReach(const passability::Reach& reach, const passability::State& now, int delay, float speed,
-                     TrackView& view) {
+                     Vec2 front, TrackView& view) {
   constexpr int kSlackSteps = 4;
   ViewCourse course(view);
   std::vector<passability::Reach::Masks> blocks(kReachSteps + 1);
   // Mid-jump the runner is already ahead of where running would have taken it.
   const float lead = reach.alongLead(now.vertical);
-  for (int i = 1; i <= kReachSteps; ++i) reach.blocked(course, speed * kStep * float(i) - lead, blocks[size_t(i)]);
+  for (int i = 1; i <= kReachSteps; ++i)
+    reach.blocked(course, speed * kStep * float(i) - lead, blocks[size_t(i)], front.x, front.y);
   auto possible = [&](Action a) {
     return !((a == Action::Left && now.target == -1) || (a == Action::Right && now.target == 1));
   };
@@ -589,6 +590,13 @@ class Driver {
     return runUntil(rt_, 30, [&] { return w_.scenesLoaded() > loads; });
   }
 
+  // The front sensor's offset from the character (world x, as the controller
+  // places it) in the track frame: along the heading and along the left normal.
+  Vec2 frontOffset(const Frame& f) const {
+    const float ahead = passability::RunnerShape{}.frontAhead;
+    return {ahead * f.dir.x, ahead * f.normal.x};
+  }
+
   void decide() {
     if (game_->isGamePaused() || game_->isEnergyZero() || !ctrl_->bControlsEnabled) return;
     Frame f;
@@ -627,7 +635,7 @@ class Driver {
     const int delay = std::min(1, time.fixedStepsWithin(std::min(kFrame, double(time.maximumDeltaTime())) * time.timeScale()));
     // A jump already kept for the landing goes off whatever is pressed now.
     const bool jumpKept = ctrl_->bDirectionQueueFlag && ctrl_->directionQueue == SwipeDirection::Jump;
-    Action a = jumpKept ? Action::None : chooseByReach(reach_, now, delay, s.speed, view_);
+    Action a = jumpKept ? Action::None : chooseByReach(reach_, now, delay, s.speed, frontOffset(f), view_);
     if (a == Action::Duck && s.ducking) a = Action::None;
     presser_.press(keyFor(a));
   }

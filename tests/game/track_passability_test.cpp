@@ -98,5 +98,23 @@ TEST(Passability, OneStateStepsOnlyByItsAction) {
   EXPECT_EQ(next, Reach::single({10, 1, 0})) << "no lane beyond the right one";
 }
 
+TEST(Passability, TheFrontSensorSitsWhereTheControllerPutsIt) {
+  // A wall in the right lane 7 ahead of a runner settled in the middle one:
+  // the front sensor meets it only when it is moved that way or that far.
+  struct Case {
+    float frontAlong, frontLateral;
+    bool blocked;
+  } cases[] = {{7, 0, false}, {7, -12, true}, {7, 12, false}, {2, -12, false}};
+  Reach reach;
+  const passability::State middle{0, 0, 0};
+  for (const Case& c : cases) {
+    Stretch s;
+    s.in(1, 107, kWall[0], kWall[1]);
+    Reach::Masks block;
+    reach.blocked(s, 100, block, c.frontAlong, c.frontLateral);
+    EXPECT_EQ((block[0] & Reach::single(middle)[0]) != 0, c.blocked) << c.frontAlong << ", " << c.frontLateral;
+  }
+}
+
 }  // namespace
 }  // namespace gm
