@@ -18,6 +18,7 @@
 #include "engine/ui/text_mesh.h"
 #include "render/draw_list.h"
 #include "render/gl_api.h"
+#include "render/glyph_buffer.h"
 #include "render/gl_program.h"
 #include "render/overlay.h"
 #include "render/text_layout.h"
@@ -119,15 +120,13 @@ GLuint uploadRgba(const TextureImage& img) {
 }
 
 struct GpuText {
-  GLuint vao = 0, vbo = 0;
-  GLsizei vertexCount = 0;
+  GlyphBuffer glyphs;
   GLuint atlas = 0;
   Sphere bounds;  // of the glyph quads, in the text's own frame
 };
 
 void releaseText(GpuText& t) {
-  if (t.vbo) glDeleteBuffers(1, &t.vbo);
-  if (t.vao) glDeleteVertexArrays(1, &t.vao);
+  releaseGlyphs(t.glyphs);
   t = {};
 }
 
@@ -265,31 +264,16 @@ struct Renderer::Impl {
       warnOnce("glyph:" + t.gameObject().path(),
                "text \"" + t.text() + "\" of " + t.gameObject().path() + " has characters the " + atlas->name +
                    " atlas lacks (drawn as a fallback); add them to content so the build bakes them");
-    textVertices.clear();
     Vec3 lo{0, 0, 0}, hi{0, 0, 0};
     for (const TextQuad& q : layout.quads) {
       if (&q == &layout.quads.front()) lo = hi = {q.x0, q.y0, 0};
       lo = {std::min({lo.x, q.x0, q.x1}), std::min({lo.y, q.y0, q.y1}), 0};
       hi = {std::max({hi.x, q.x0, q.x1}), std::max({hi.y, q.y0, q.y1}), 0};
-      appendGlyphTriangles(q, textVertices);
     }
     GpuText g;
     g.bounds = {(lo + hi) * 0.5f, (hi - lo).magnitude() * 0.5f};
     g.atlas = atlasTexture(*atlas);
-    g.vertexCount = GLsizei(textVertices.size() / 5);
-    if (g.vertexCount > 0) {
-      glGenVertexArrays(1, &g.vao);
-      glBindVertexArray(g.vao);
-      glGenBuffers(1, &g.vbo);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(textVertices.size() * sizeof(float)), textVertices.data(), GL_STATIC_DRAW);
-      glEnableVertexAttribArray(kAttribPosition);
-      glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-      glEnableVertexAttribArray(kAttribUv);
-      glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                            reinterpret_cast<const void*>(3 * sizeof(float)));
-      glBindVertexArray(0);
-    }
+    g.glyphs = uploadGlyphs(layout, textVertices);
     ++stats.textUploads;
     return &texts.store(&t, t.version(), g);
   }
@@ -458,13 +442,13 @@ struct Renderer::Impl {
 
   void drawText(const VisibleText& v) {
     const GpuText* g = textMesh(*v.text);
-    if (!g || g->vertexCount == 0) return;
+    if (!g || g->glyphs.vertexCount == 0) return;
     Color c = v.text->color();
     setMat4(textPerDraw.model, v.model);
     glUniform4f(textPerDraw.color, c.r, c.g, c.b, c.a);
     glBindTexture(GL_TEXTURE_2D, g->atlas);
-    glBindVertexArray(g->vao);
-    glDrawArrays(GL_TRIANGLES, 0, g->vertexCount);
+    glBindVertexArray(g->glyphs.vao);
+    glDrawArrays(GL_TRIANGLES, 0, g->glyphs.vertexCount);
     ++stats.drawCalls;
   }
 

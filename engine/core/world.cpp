@@ -395,12 +395,17 @@ void World::loadScene(int index) {
   pendingScene_ = index;
 }
 
-void World::loadScene(std::string_view name) {
+int World::sceneIndex(std::string_view name) const {
   for (size_t i = 0; i < buildList_.size(); ++i)
-    if (buildList_[i].name == name) {
-      pendingScene_ = int(i);
-      return;
-    }
+    if (buildList_[i].name == name) return int(i);
+  return -1;
+}
+
+void World::loadScene(std::string_view name) {
+  if (int i = sceneIndex(name); i >= 0) {
+    pendingScene_ = i;
+    return;
+  }
   Log::error("loadScene: no scene named \"" + std::string(name) + "\" in the build list");
 }
 

@@ -183,6 +183,8 @@ class World {
   // Takes effect at the end of the frame. Unknown scenes are logged and ignored.
   void loadScene(int index);
   void loadScene(std::string_view name);
+  // The build-list number of the scene with that name, or -1.
+  int sceneIndex(std::string_view name) const;
   // Loads at once (start-up and tests; never from inside a frame).
   // False (and logged) when there is no such scene or it fails to build.
   bool loadSceneNow(int index);

@@ -447,13 +447,6 @@ const char* keyFor(Action a) {
   return nullptr;
 }
 
-int sceneNamed(const World& w, const char* name) {
-  const auto& list = w.buildList();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].name == name) return int(i);
-  return -1;
-}
-
 std::string summaryJson(const RunSummary& s, uint32_t seed) {
   char line[512];
   std::snprintf(line, sizeof line,
@@ -693,7 +686,7 @@ bool reachGameScene(Runtime& rt, Presser& presser, int gameScene) {
 int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
   World& w = runtime.world();
   w.random().setFixedSeed(options.seed);
-  const int scene = sceneNamed(w, "Scene_1");
+  const int scene = w.sceneIndex("Scene_1");
   if (scene < 0) {
     std::fprintf(stderr, "glenmarrow: --autoplay needs the scene \"Scene_1\" in the build list\n");
     return 1;

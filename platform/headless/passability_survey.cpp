@@ -169,13 +169,6 @@ struct TrackRecord : passability::Course {
 // (150 growing by 0.5 a second up to 230: v^2 = 150^2 + along).
 float speedAt(float along) { return std::min(230.f, std::sqrt(150.f * 150.f + std::max(0.f, along))); }
 
-int sceneNamed(const World& w, const char* name) {
-  const auto& list = w.buildList();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].name == name) return int(i);
-  return -1;
-}
-
 class TrackReader {
  public:
   TrackReader(Runtime& rt, TrackRecord& record) : rt_(rt), record_(record) {
@@ -312,7 +305,7 @@ PassabilitySurvey surveyPassability(const std::filesystem::path& contentDir, con
     o.renderAudio = false;
     Runtime rt(o);
     rt.world().random().setFixedSeed(seed);
-    const int scene = sceneNamed(rt.world(), "Scene_1");
+    const int scene = rt.world().sceneIndex("Scene_1");
     if (scene < 0) throw ContentError("the build list has no scene \"Scene_1\"");
     rt.start(scene);
     rt.frame(1.0 / 60);
