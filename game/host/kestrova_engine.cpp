@@ -159,22 +159,19 @@ void kestrova_engine::Leaderboard(int score) {
 }
 
 void kestrova_engine::Open_Leaderboard() {
-  if (!instance_) return;
-  World& w = instance_->world();
-  if (!ha::call<bool>(w, ha::kIsLogin)) {
-    ha::call(w, ha::kOnSignInButtonClicked);
-    return;
-  }
-  ha::call(w, ha::kOnShowLeaderboardsRequested);
+  if (instance_) openLeaderboardOrSignIn(instance_->world());
 }
 
-void kestrova_engine::ShowGoogleLeaderboard() {
-  is_login = ha::call<bool>(world(), ha::kIsLogin);
-  if (!is_login) {
-    ha::call(world(), ha::kOnSignInButtonClicked);
-    return;
+void kestrova_engine::ShowGoogleLeaderboard() { is_login = openLeaderboardOrSignIn(world()); }
+
+// The press that starts the sign-in does not open the boards; a later one does.
+bool kestrova_engine::openLeaderboardOrSignIn(World& w) {
+  if (!ha::call<bool>(w, ha::kIsLogin)) {
+    ha::call(w, ha::kOnSignInButtonClicked);
+    return false;
   }
-  ha::call(world(), ha::kOnShowLeaderboardsRequested);
+  ha::call(w, ha::kOnShowLeaderboardsRequested);
+  return true;
 }
 
 // Scenes without the ad manager (tests, tools) log its absence once.

@@ -72,6 +72,8 @@ class kestrova_engine : public Component {
   // False for the duplicate "Engine" of a later visit to the start scene.
   bool live() const { return instance_ == this; }
   static void logMissingAdEngineOnce();
+  // Shows the leaderboards when signed in, else starts the sign-in; the sign-in answer.
+  static bool openLeaderboardOrSignIn(World& world);
 
   static kestrova_engine* instance_;
   static std::optional<GuiSkin> loadedSkin_;

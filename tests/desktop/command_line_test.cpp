@@ -4,8 +4,6 @@
 // a sound file that cannot be written is found out before the run.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,54 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/child_process.h"
+
 namespace gm {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
+using Result = testing::ChildResult;
 
 Result run(const std::vector<std::string>& flags, const std::vector<std::string>& extraEnv = {}) {
   std::vector<std::string> args{GM_GLENMARROW_BIN};
   args.insert(args.end(), flags.begin(), flags.end());
-  std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("GLENMARROW_", 0) != 0 && v.rfind("ASAN_OPTIONS=", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
-  }
+  std::vector<std::string> env = testing::environmentWithout({"GLENMARROW_", "ASAN_OPTIONS=", "DISPLAY="});
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Result r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    r.output = "cannot start " + args[0];
-    return r;
-  }
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.output.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return testing::runChild(args, env);
 }
 
 struct CommandLine : ::testing::Test {

@@ -1,8 +1,6 @@
 #include "tests/desktop/game_screenshot.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "engine/ui/camera.h"
 #include "platform/headless/runtime.h"
+#include "tests/desktop/child_process.h"
 #include "tests/desktop/xvfb_display.h"
 
 namespace gm::testing {
@@ -98,42 +97,13 @@ Screenshot takeScreenshot(const ScreenshotRequest& r) {
   args.insert(args.end(), r.extraArgs.begin(), r.extraArgs.end());
 
   // Leak reports of the graphics drivers are not the program's (see sanitizer_options.cpp).
-  std::vector<std::string> env{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11",
-                               "GLENMARROW_FONTS=" + std::string(GM_FONT_DIR), "ASAN_OPTIONS=detect_leaks=0"};
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 && v.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-        v.rfind("GLENMARROW_FONTS=", 0) != 0 && v.rfind("ASAN_OPTIONS=", 0) != 0)
-      env.push_back(v);
-  }
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int fds[2];
-  if (pipe(fds) != 0) return shot;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    shot.output = std::string("cannot start ") + GM_GLENMARROW_BIN;
-    return shot;
-  }
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) shot.output.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  shot.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::vector<std::string> env = testing::environmentWithout(
+      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "GLENMARROW_FONTS=", "ASAN_OPTIONS="});
+  env.insert(env.end(), {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11",
+                         "GLENMARROW_FONTS=" + std::string(GM_FONT_DIR), "ASAN_OPTIONS=detect_leaks=0"});
+  ChildResult child = runChild(args, env);
+  shot.exitCode = child.exitCode;
+  shot.output = std::move(child.output);
   if (shot.exitCode == 0) {
     try {
       shot.image = readPng(png);
