@@ -33,6 +33,7 @@ class AdNetworkScreen : public Component {
   ~AdNetworkScreen() override;
 
   AdNetworkSimulation& simulation() { return simulation_; }
+  const AdNetworkSimulation& simulation() const { return simulation_; }
   // The one on this world (the first found), or null.
   static AdNetworkScreen* find(const World& world);
 

@@ -25,6 +25,7 @@
 #include "platform/desktop/window_focus.h"
 #include "platform/headless/runtime.h"
 #include "platform/host/local_host.h"
+#include "platform/host/network_ad_watch.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
 #include "render/renderer.h"
@@ -56,6 +57,7 @@ class DesktopSession {
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<LocalHost> host_;
+  NetworkAdWatch networkAds_;
   double frameSeconds_ = 0;  // the frame being run, for the host's timers
   AudioDevice audio_;
   FramePacer pacer_;
@@ -180,7 +182,7 @@ int DesktopSession::run() {
     clock_ += dt;
     if (draw) {
       renderer_->drawGui(world.gui(), dw, dh);
-      host_->queueOverlays(dw, dh);
+      host_->queueOverlays(dw, dh, networkAds_.fullScreenUp(world));
       renderer_->drawOverlays(dw, dh);
     } else {
       Overlay::clear();

@@ -167,10 +167,10 @@ void LocalHost::showNotice(std::string text) {
   noticeLeft_ = kNoticeSeconds;
 }
 
-void LocalHost::queueOverlays(int width, int height) const {
+void LocalHost::queueOverlays(int width, int height, bool gameCovered) const {
   const float w = float(width), h = float(height);
   const float line = h / 28;  // body text: about 34 pixels at 960 high
-  if (bannerShown_) {
+  if (bannerShown_ && !gameCovered) {
     const float bh = std::round(h * 0.075f);
     PixelRect strip{0, bannerTop_ ? h - bh : 0, w, bh};
     Overlay::rect(strip, {1, 1, 1, 1}, "gradient:#f1c40f:#f39c12");

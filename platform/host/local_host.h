@@ -55,8 +55,10 @@ class LocalHost {
   // Before the world's frame: timers, and a modal overlay (interstitial,
   // leaderboard) takes the frame's presses: a press or the back key closes it.
   void update(double seconds, Input& input);
-  // After the world drew: what the host shows, topmost last.
-  void queueOverlays(int width, int height) const;
+  // After the world drew: what the host shows, topmost last. While another
+  // activity's full-screen view covers the game (a network's ad), the views of
+  // the game's own activity, the banner, are hidden under it.
+  void queueOverlays(int width, int height, bool gameCovered = false) const;
 
   // --- what the host shows (tests and drivers read it) -----------------------
   bool splashShown() const { return splash_; }

@@ -26,6 +26,7 @@
 #include "engine/input/tilt_control.h"
 #include "platform/headless/runtime.h"
 #include "platform/host/local_host.h"
+#include "platform/host/network_ad_watch.h"
 #include "platform/web/local_storage.h"
 #include "platform/web/state_report.h"
 #include "platform/web/web_audio.h"
@@ -136,6 +137,7 @@ class WebSession {
 
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<LocalHost> host_;
+  NetworkAdWatch networkAds_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<WebAudioOutput> audio_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
@@ -310,7 +312,7 @@ void WebSession::frame() {
   frameSeconds_ = dt;
   runtime_->frame(dt);
   renderer_->drawGui(world.gui(), width_, height_);
-  host_->queueOverlays(width_, height_);
+  host_->queueOverlays(width_, height_, networkAds_.fullScreenUp(world));
   renderer_->drawOverlays(width_, height_);
   renderer_->endFrame();
   audio_->pump(dt);

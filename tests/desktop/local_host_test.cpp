@@ -2,11 +2,14 @@
 // overlays it queues and how it takes the input while a full-screen overlay is up.
 #include <gtest/gtest.h>
 
+#include "engine/adnet/ad_network_screen.h"
 #include "engine/bridge/host_bridge.h"
+#include "engine/core/world.h"
 #include "engine/device/headless_device_services.h"
 #include "engine/store/key_value_store.h"
 #include "game/host/host_activity.h"
 #include "platform/host/local_host.h"
+#include "platform/host/network_ad_watch.h"
 #include "render/overlay.h"
 
 namespace gm {
@@ -36,9 +39,9 @@ class DesktopHost : public ::testing::Test {
     input.beginFrame();
     host.update(seconds, input);
   }
-  bool queuedText(std::string_view fragment) {
+  bool queuedText(std::string_view fragment, bool gameCovered = false) {
     Overlay::clear();
-    host.queueOverlays(540, 960);
+    host.queueOverlays(540, 960, gameCovered);
     bool found = false;
     for (const auto& i : Overlay::queued()) found = found || i.text.find(fragment) != std::string::npos;
     Overlay::clear();
@@ -136,6 +139,25 @@ TEST_F(DesktopHost, BannerSplashShareAndExit) {
   call(ha::kExitActivity);
   EXPECT_TRUE(device.quitRequested());
   EXPECT_FALSE(store.hasUnsavedChanges()) << "exit saves first";
+}
+
+// A network's full-screen ad is an activity above the game's: the host's
+// banner, a view of the game's activity, does not draw over it.
+TEST_F(DesktopHost, TheBannerHidesUnderANetworksFullScreenAd) {
+  World world;
+  auto* screen = world.createObject("Engine")->addComponent<AdNetworkScreen>();
+  NetworkAdWatch watch;
+  call(ha::kHideAds, false);
+  EXPECT_FALSE(watch.fullScreenUp(world));
+  EXPECT_TRUE(queuedText("get the new costumes", watch.fullScreenUp(world)));
+
+  ASSERT_TRUE(screen->simulation().showFullScreen("StartApp", AdFormat::Interstitial, false, {}));
+  EXPECT_TRUE(watch.fullScreenUp(world));
+  EXPECT_FALSE(queuedText("get the new costumes", watch.fullScreenUp(world)));
+
+  screen->simulation().closeFullScreen();
+  EXPECT_TRUE(queuedText("get the new costumes", watch.fullScreenUp(world)));
+  EXPECT_TRUE(host.bannerShown()) << "hidden under the ad, not taken down";
 }
 
 }  // namespace
