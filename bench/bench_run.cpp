@@ -52,6 +52,10 @@ struct SteadyRun {
     for (int i = 0; i < kWarmSteps; ++i) step();
   }
   void step() { rt->world().frame(0.02); }  // exactly one fixed step
+  // The measured steps, apart from the warm-up, so an instruction counter can
+  // be limited to them: valgrind --tool=callgrind --collect-atstart=no
+  // --toggle-collect='*measuredStep*' build/release/bench/bench_run --benchmark_filter=FixedStep
+  [[gnu::noinline]] void measuredStep() { step(); }
   bool ended() const { return game->isEnergyZero() || game->isGamePaused(); }
 };
 
@@ -64,7 +68,7 @@ void BM_FixedStepOfARun(benchmark::State& state) {
   size_t allocations = 0, stepsWithAllocations = 0, steps = 0;
   for (auto _ : state) {
     gm::testing::AllocationCounter::arm();
-    run.step();
+    run.measuredStep();
     size_t n = gm::testing::AllocationCounter::disarm();
     allocations += n;
     stepsWithAllocations += n > 0;

@@ -61,7 +61,23 @@ Transform* Transform::root() {
 void Transform::invalidate() {
   ++version_;
   worldValid_ = false;
+  for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->transformChanged();
   for (auto* c : children_) c->invalidate();
+}
+
+void Transform::addWatcher(TransformWatcher& w) {
+  removeWatcher(w);
+  w.nextWatcher_ = watchers_;
+  watchers_ = &w;
+}
+
+void Transform::removeWatcher(TransformWatcher& w) {
+  for (TransformWatcher** link = &watchers_; *link; link = &(*link)->nextWatcher_)
+    if (*link == &w) {
+      *link = w.nextWatcher_;
+      w.nextWatcher_ = nullptr;
+      return;
+    }
 }
 
 namespace {

@@ -22,6 +22,21 @@ class Component;
 class Task;
 class ObjectTemplate;
 
+// Told when a transform (or an ancestor) changes, so a cache keyed on it
+// (collision shapes) is refreshed only when something moved. A watcher
+// belongs to one transform at a time.
+class TransformWatcher {
+ public:
+  virtual void transformChanged() = 0;
+
+ protected:
+  ~TransformWatcher() = default;
+
+ private:
+  friend class Transform;
+  TransformWatcher* nextWatcher_ = nullptr;
+};
+
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -79,6 +94,8 @@ class Transform {
   // Bumped on every change of this transform or an ancestor; lets caches
   // (physics bounds, renderers) notice movement cheaply.
   uint64_t version() const { return version_; }
+  void addWatcher(TransformWatcher& w);
+  void removeWatcher(TransformWatcher& w);
 
  private:
   friend class World;
@@ -89,6 +106,7 @@ class Transform {
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  TransformWatcher* watchers_ = nullptr;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};

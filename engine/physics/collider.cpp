@@ -27,10 +27,20 @@ void Collider::onDestroy() {
 
 bool Collider::refresh() {
   const uint64_t version = transform().version();
-  if (version == builtVersion_ && !fieldsChanged()) return false;
+  if (version == builtVersion_ && !fieldsChanged_) return false;
   bounds_ = rebuildWorldShape();
   builtVersion_ = version;
+  fieldsChanged_ = false;
   return true;
+}
+
+void Collider::transformChanged() {
+  if (physics_) physics_->colliderChanged(*this);
+}
+
+void Collider::fieldChanged() {
+  fieldsChanged_ = true;
+  if (physics_) physics_->colliderChanged(*this);
 }
 
 bool Collider::raycast(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) {
@@ -40,9 +50,29 @@ bool Collider::raycast(Vec3 origin, Vec3 direction, float maxDistance, float& di
 
 // --------------------------------------------------------------- BoxCollider
 
+namespace {
+template <class T>
+void readShapeField(ShapeField<T>& field, const nlohmann::json& v, FieldContext& ctx) {
+  T value{};
+  fieldio::read(v, value, ctx);
+  field = std::move(value);
+}
+}  // namespace
+
+void BoxCollider::describe(FieldSet<BoxCollider>& f) {
+  f.custom("isTrigger", [](BoxCollider& c, const nlohmann::json& v, FieldContext& ctx) {
+    readShapeField(c.isTrigger, v, ctx);
+  });
+  f.custom("center", [](BoxCollider& c, const nlohmann::json& v, FieldContext& ctx) {
+    readShapeField(c.center, v, ctx);
+  });
+  f.custom("size", [](BoxCollider& c, const nlohmann::json& v, FieldContext& ctx) {
+    readShapeField(c.size, v, ctx);
+  });
+}
+
 Aabb BoxCollider::rebuildWorldShape() {
-  builtCenter_ = center;
-  builtSize_ = size;
+  const Vec3 center = this->center, size = this->size;
   const Transform& t = transform();
   const Quat r = t.rotation();
   const Vec3 s = t.lossyScale();
@@ -60,7 +90,17 @@ bool BoxCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistan
 
 // -------------------------------------------------------------- MeshCollider
 
+void MeshCollider::describe(FieldSet<MeshCollider>& f) {
+  f.custom("isTrigger", [](MeshCollider& c, const nlohmann::json& v, FieldContext& ctx) {
+    readShapeField(c.isTrigger, v, ctx);
+  });
+  f.custom("mesh", [](MeshCollider& c, const nlohmann::json& v, FieldContext& ctx) {
+    readShapeField(c.mesh, v, ctx);
+  });
+}
+
 Aabb MeshCollider::rebuildWorldShape() {
+  const MeshPtr& mesh = this->mesh.get();
   if (mesh != builtMesh_) {
     builtMesh_ = mesh;
     if (!mesh)

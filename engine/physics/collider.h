@@ -5,7 +5,9 @@
 //
 // Shapes live in the transform's frame (rotation and lossy scale apply). The
 // world-space shape and bounds are cached and rebuilt only when the
-// transform's version or the shape's own fields changed.
+// transform's version or the shape's own fields changed. A registered
+// collider tells its physics world when either happens, so a step looks at
+// the colliders that changed and not at all of them.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -19,14 +21,33 @@ namespace gm {
 
 class PhysicsWorld;
 class MeshBvh;
+class Collider;
 
-class Collider : public Component {
+// A field the collider's shape depends on: reads like the value, and
+// setting it tells the collider, which rebuilds its shape on next use.
+template <class T>
+class ShapeField {
+ public:
+  ShapeField(Collider& owner, T value) : owner_(&owner), value_(std::move(value)) {}
+  ShapeField(const ShapeField&) = delete;
+  ShapeField& operator=(const ShapeField& o) { return *this = o.value_; }
+  inline ShapeField& operator=(T value);
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T* operator->() const { return &value_; }
+
+ private:
+  Collider* owner_;
+  T value_;
+};
+
+class Collider : public Component, private TransformWatcher {
  public:
   enum class Shape { Box, Mesh };
 
   // A sensor: reports overlaps (onTriggerEnter) and is found by ray casts
   // that include sensors.
-  bool isTrigger = false;
+  ShapeField<bool> isTrigger{*this, false};
 
   ~Collider() override;
   Shape shape() const { return shape_; }
@@ -46,8 +67,6 @@ class Collider : public Component {
 
  protected:
   explicit Collider(Shape shape) : shape_(shape) {}
-  // True when fields the world shape depends on differ from the last build.
-  virtual bool fieldsChanged() const = 0;
   // Rebuilds the cached world shape; returns its bounds (empty: hits nothing).
   virtual Aabb rebuildWorldShape() = 0;
   virtual bool raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) = 0;
@@ -57,10 +76,17 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  template <class T>
+  friend class ShapeField;
+  void transformChanged() override;
+  void fieldChanged();
+
   PhysicsWorld* physics_ = nullptr;
   uint32_t proxy_ = 0;   // index in the physics world's proxy list
   uint32_t serial_ = 0;  // new on every registration; orders contact pairs
   uint64_t builtVersion_ = 0;
+  bool fieldsChanged_ = true;  // a shape field was set since the last build
+  bool queued_ = false;        // in the physics world's list of changed colliders
   Aabb bounds_;
   Shape shape_;
 };
@@ -69,8 +95,8 @@ class Collider : public Component {
 class BoxCollider final : public Collider {
   GM_COMPONENT(BoxCollider)
  public:
-  Vec3 center{0, 0, 0};
-  Vec3 size{1, 1, 1};
+  ShapeField<Vec3> center{*this, Vec3{0, 0, 0}};
+  ShapeField<Vec3> size{*this, Vec3{1, 1, 1}};
 
   BoxCollider() : Collider(Shape::Box) {}
   const Obb& worldBox() {
@@ -78,20 +104,14 @@ class BoxCollider final : public Collider {
     return box_;
   }
 
-  static void describe(FieldSet<BoxCollider>& f) {
-    f.field<bool>("isTrigger", &BoxCollider::isTrigger);
-    f.field("center", &BoxCollider::center);
-    f.field("size", &BoxCollider::size);
-  }
+  static void describe(FieldSet<BoxCollider>& f);
 
  protected:
-  bool fieldsChanged() const override { return center != builtCenter_ || size != builtSize_; }
   Aabb rebuildWorldShape() override;
   bool raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) override;
 
  private:
   Obb box_;
-  Vec3 builtCenter_, builtSize_;
 };
 
 // Triangles of `mesh` in the transform's frame; used for ground patches.
@@ -101,19 +121,15 @@ class BoxCollider final : public Collider {
 class MeshCollider final : public Collider {
   GM_COMPONENT(MeshCollider)
  public:
-  MeshPtr mesh;
+  ShapeField<MeshPtr> mesh{*this, nullptr};
 
   MeshCollider() : Collider(Shape::Mesh) {}
   // True when some triangle meets the (world-space) box.
   bool overlapsBox(const Obb& box);
 
-  static void describe(FieldSet<MeshCollider>& f) {
-    f.field<bool>("isTrigger", &MeshCollider::isTrigger);
-    f.field("mesh", &MeshCollider::mesh);
-  }
+  static void describe(FieldSet<MeshCollider>& f);
 
  protected:
-  bool fieldsChanged() const override { return mesh != builtMesh_; }
   Aabb rebuildWorldShape() override;
   bool raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) override;
 
@@ -127,5 +143,12 @@ class MeshCollider final : public Collider {
   Vec3 position_, scale_{1, 1, 1}, inverseScale_{1, 1, 1};
   Quat rotation_, inverseRotation_;
 };
+
+template <class T>
+ShapeField<T>& ShapeField<T>::operator=(T value) {
+  value_ = std::move(value);
+  owner_->fieldChanged();
+  return *this;
+}
 
 }  // namespace gm

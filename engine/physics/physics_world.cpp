@@ -26,7 +26,12 @@ bool shapesOverlap(Collider& a, Collider& b) {
 
 PhysicsWorld::~PhysicsWorld() {
   // Colliders may outlive us (the world tears its objects down later).
-  for (Proxy& p : proxies_) p.collider->physics_ = nullptr;
+  for (Proxy& p : proxies_) {
+    Collider& c = *p.collider;
+    c.transform().removeWatcher(c);
+    c.physics_ = nullptr;
+    c.queued_ = false;
+  }
 }
 
 // ---------------------------------------------------------------- registry
@@ -36,27 +41,42 @@ void PhysicsWorld::add(Collider& c) {
   if (c.physics_) c.physics_->remove(c);
   c.physics_ = this;
   c.serial_ = ++nextSerial_;  // a fresh identity: no pair from before matches
-  c.proxy_ = uint32_t(proxies_.size());
-  c.builtVersion_ = 0;  // rebuild once, now that the shape may use our BVH cache
-  proxies_.push_back(Proxy{Aabb{}, &c, 0, 0, false});
+  c.builtVersion_ = 0;        // rebuild once, now that the shape may use our BVH cache
+  c.queued_ = false;
+  c.transform().addWatcher(c);
+  const uint32_t i = uint32_t(proxies_.size());
+  c.proxy_ = i;
+  proxies_.push_back(Proxy{Aabb{}, &c, 0, 0, c.isTrigger, false});
+  Proxy& p = proxies_.back();
+  c.refresh();
+  p.bounds = c.bounds_;
+  readLayers(p);
+  place(i);
+  listsStale_ = true;
   rayCandidatesValid_ = false;
-  sweepStale_ = true;
-  refreshProxy(proxies_.back());
 }
 
 void PhysicsWorld::remove(Collider& c) {
   if (c.physics_ != this) return;
-  const uint32_t i = c.proxy_;
-  proxies_[i] = proxies_.back();
-  proxies_[i].collider->proxy_ = i;
-  proxies_.pop_back();  // the sweep re-sorts before it next runs
+  // Keeps the order of the rest, so the list stays sorted.
+  proxies_.erase(proxies_.begin() + c.proxy_);
+  for (size_t j = c.proxy_; j < proxies_.size(); ++j) proxies_[j].collider->proxy_ = uint32_t(j);
+  c.transform().removeWatcher(c);
+  if (c.queued_) std::erase(changed_, &c);
+  c.queued_ = false;
+  listsStale_ = true;
   rayCandidatesValid_ = false;
-  sweepStale_ = true;
   // Its old pairs die with its serial: back while still overlapping, it
   // begins again. Contacts not yet delivered are dropped.
   for (Pair& p : began_)
     if (p.first == &c || p.second == &c) p.first = p.second = nullptr;
   c.physics_ = nullptr;
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+  if (c.queued_) return;
+  c.queued_ = true;
+  changed_.push_back(&c);
 }
 
 std::shared_ptr<const MeshBvh> PhysicsWorld::meshBvh(const MeshPtr& mesh) {
@@ -70,19 +90,19 @@ std::shared_ptr<const MeshBvh> PhysicsWorld::meshBvh(const MeshPtr& mesh) {
   return bvh;
 }
 
-void PhysicsWorld::refreshProxy(Proxy& p) {
-  Collider& c = *p.collider;
-  if (c.refresh()) {
-    p.bounds = c.bounds_;
-    sweepStale_ = true;
-  }
-  // Layer and sensor flag may change without the transform moving.
-  const int layer = c.gameObject().layer();
-  if (p.layerBit != 1u << layer) rayCandidatesValid_ = false;
+void PhysicsWorld::readLayers(Proxy& p) {
+  const int layer = p.collider->gameObject().layer();
   p.layerBit = 1u << layer;
   p.interactsWith = layers_.row(layer);
-  if (p.sensor != c.isTrigger) sweepStale_ = true;
-  p.sensor = c.isTrigger;
+}
+
+void PhysicsWorld::readLayersIfChanged() {
+  const uint64_t changes = GameObject::layerChanges();
+  if (!layersStale_ && changes == layerChangesSeen_) return;
+  for (Proxy& p : proxies_) readLayers(p);
+  layerChangesSeen_ = changes;
+  layersStale_ = false;
+  rayCandidatesValid_ = false;
 }
 
 // ----------------------------------------------------------------- queries
@@ -97,28 +117,27 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
   Collider* nearest = nullptr;
   Vec3 nearestNormal;
   // The proxies' layer bits hold until some object's layer is set again.
-  if (const uint64_t changes = GameObject::layerChanges(); changes != layerChangesSeen_) {
-    for (Proxy& p : proxies_) p.layerBit = 1u << p.collider->gameObject().layer();
-    layerChangesSeen_ = changes;
-    rayCandidatesValid_ = false;
-  }
+  readLayersIfChanged();
   // The proxies on the mask's layers, in list order, kept while the list and
   // the layers stand still (casts mostly use one mask: the ground's).
   if (!rayCandidatesValid_ || rayCandidatesMask_ != layerMask) {
     rayCandidates_.clear();
-    for (size_t i = 0; i < proxies_.size(); ++i)
-      if (proxies_[i].layerBit & layerMask) rayCandidates_.push_back(uint32_t(i));
+    for (const Proxy& p : proxies_)
+      if (p.layerBit & layerMask) rayCandidates_.push_back(p.collider);
     rayCandidatesMask_ = layerMask;
     rayCandidatesValid_ = true;
+    rayCandidatesOrdered_ = true;
+  } else if (!rayCandidatesOrdered_) {
+    std::sort(rayCandidates_.begin(), rayCandidates_.end(),
+              [](const Collider* a, const Collider* b) { return a->proxy_ < b->proxy_; });
+    rayCandidatesOrdered_ = true;
   }
-  for (uint32_t i : rayCandidates_) {
-    Proxy& p = proxies_[i];
-    Collider& c = *p.collider;
+  for (Collider* candidate : rayCandidates_) {
+    Collider& c = *candidate;
+    Proxy& p = proxies_[c.proxy_];
     if (sensors == SensorHits::Ignore && c.isTrigger) continue;
-    if (c.refresh()) {
-      p.bounds = c.bounds_;
-      sweepStale_ = true;
-    }
+    // A moved candidate stays in the changed list: the step puts it in its place.
+    if (c.refresh()) p.bounds = c.bounds_;
     float tEnter, distance;
     Vec3 normal;
     if (!rayAabb(ray, p.bounds, tEnter)) continue;
@@ -144,36 +163,65 @@ bool PhysicsWorld::linecast(Vec3 from, Vec3 to, uint32_t layerMask, RaycastHit& 
 
 // ---------------------------------------------------------------- contacts
 
-void PhysicsWorld::sortProxies() {
-  // Insertion sort: between steps the order barely changes, so this is
-  // close to one pass, and it allocates nothing. Only the colliders that
-  // move in the list are told their new index.
-  for (size_t i = 1; i < proxies_.size(); ++i) {
-    if (!(proxies_[i].bounds.min.x < proxies_[i - 1].bounds.min.x)) continue;
-    Proxy moving = proxies_[i];
-    size_t j = i;
-    for (; j > 0 && moving.bounds.min.x < proxies_[j - 1].bounds.min.x; --j) {
-      proxies_[j] = proxies_[j - 1];
+// Moves proxy i to its place in the list; all others are in order. Only
+// the colliders that move in the list are told their new index.
+void PhysicsWorld::place(uint32_t i) {
+  const Proxy moving = proxies_[i];
+  const float x = moving.bounds.min.x;
+  size_t j = i;
+  for (; j > 0 && x < proxies_[j - 1].bounds.min.x; --j) {
+    proxies_[j] = proxies_[j - 1];
+    proxies_[j].collider->proxy_ = uint32_t(j);
+  }
+  if (j == i)
+    for (; j + 1 < proxies_.size() && proxies_[j + 1].bounds.min.x < x; ++j) {
+      proxies_[j] = proxies_[j + 1];
       proxies_[j].collider->proxy_ = uint32_t(j);
     }
-    proxies_[j] = moving;
-    moving.collider->proxy_ = uint32_t(j);
-    rayCandidatesValid_ = false;
+  if (j == i) return;
+  proxies_[j] = moving;
+  moving.collider->proxy_ = uint32_t(j);
+  if (moving.layerBit & rayCandidatesMask_) rayCandidatesOrdered_ = false;
+}
+
+void PhysicsWorld::readChanged() {
+  // By index: nothing here moves a transform, but stay safe if it grows.
+  for (size_t k = 0; k < changed_.size(); ++k) {
+    Collider& c = *changed_[k];
+    c.queued_ = false;
+    Proxy& p = proxies_[c.proxy_];
+    c.refresh();
+    p.bounds = c.bounds_;
+    if (p.sensor != c.isTrigger) {
+      p.sensor = c.isTrigger;
+      listsStale_ = true;
+    }
+    const float length = p.bounds.max.x - p.bounds.min.x;
+    if ((length > kLongProxy) != p.isLong)
+      listsStale_ = true;
+    else if (!p.isLong)
+      maxShortLength_ = std::max(maxShortLength_, length);
+    place(c.proxy_);
   }
+  changed_.clear();
+}
+
+void PhysicsWorld::rebuildLists() {
   // The sweep starts from the sensors only; long proxies (ground patches)
   // are kept apart so the look-back window stays as short as the rest.
   sensors_.clear();
   longProxies_.clear();
   maxShortLength_ = 0;
-  for (size_t i = 0; i < proxies_.size(); ++i) {
-    const Proxy& p = proxies_[i];
-    if (p.sensor) sensors_.push_back(uint32_t(i));
+  for (Proxy& p : proxies_) {
+    if (p.sensor) sensors_.push_back(p.collider);
     const float length = p.bounds.max.x - p.bounds.min.x;
-    if (length > kLongProxy)
-      longProxies_.push_back(uint32_t(i));
+    p.isLong = length > kLongProxy;
+    if (p.isLong)
+      longProxies_.push_back(p.collider);
     else
       maxShortLength_ = std::max(maxShortLength_, length);
   }
+  listsStale_ = false;
 }
 
 // The pair test of the sweep; `a` comes before `b` in the sorted list.
@@ -194,16 +242,18 @@ void PhysicsWorld::findOverlaps() {
   // short ones start at most maxShortLength_ before it, the long ones are
   // few. A pair of sensors is taken from the earlier one's forward run.
   const float reach = maxShortLength_ + 1.f;  // slack for rounding in the lengths
-  for (uint32_t i : sensors_) {
+  for (const Collider* sensor : sensors_) {
+    const uint32_t i = sensor->proxy_;
     const Proxy& s = proxies_[i];
     for (size_t j = i + 1; j < n && proxies_[j].bounds.min.x <= s.bounds.max.x; ++j) testPair(s, proxies_[j]);
     for (size_t j = i; j-- > 0 && proxies_[j].bounds.min.x >= s.bounds.min.x - reach;) {
       const Proxy& p = proxies_[j];
-      if (p.sensor || p.bounds.max.x - p.bounds.min.x > kLongProxy || !(s.bounds.min.x <= p.bounds.max.x)) continue;
+      if (p.sensor || p.isLong || !(s.bounds.min.x <= p.bounds.max.x)) continue;
       testPair(p, s);
     }
-    for (uint32_t j : longProxies_) {
-      if (j >= i) break;  // sorted: the rest come after the sensor
+    for (const Collider* longProxy : longProxies_) {
+      const uint32_t j = longProxy->proxy_;
+      if (j >= i) continue;  // after the sensor: its forward run has it
       const Proxy& p = proxies_[j];
       if (p.sensor || !(s.bounds.min.x <= p.bounds.max.x)) continue;
       testPair(p, s);
@@ -213,11 +263,11 @@ void PhysicsWorld::findOverlaps() {
 }
 
 void PhysicsWorld::afterFixedStep(World& /*world*/) {
-  for (Proxy& p : proxies_) refreshProxy(p);
-  // Most colliders stand still: with nothing moved, added or removed, the
-  // order and the sweep's lists are still right.
-  if (sweepStale_) sortProxies();
-  sweepStale_ = false;
+  // Most colliders stand still: only the changed ones are read again and
+  // moved to their place, so the order and the sweep's lists stay right.
+  readLayersIfChanged();
+  readChanged();
+  if (listsStale_) rebuildLists();
   findOverlaps();
 
   // Begun = overlapping now but not after the previous step (both sorted).

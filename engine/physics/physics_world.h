@@ -13,7 +13,9 @@
 // Steady state allocates nothing: proxies and pair lists are members that
 // keep their capacity, bounds are cached per collider, the broad phase is a
 // sweep along x (the track runs along +x) from the few sensors, and meshes
-// carry a shared BVH.
+// carry a shared BVH. A step touches only what changed: colliders report
+// their own movement and field edits, and only those are re-read and moved
+// to their place in the sorted list; standing ones are never looked at.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -55,11 +57,15 @@ class PhysicsWorld final : public FixedStepSystem {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   // --- layers ---------------------------------------------------------------
-  void setLayersInteract(int a, int b, bool interact) { layers_.setInteract(a, b, interact); }
+  void setLayersInteract(int a, int b, bool interact) {
+    layers_.setInteract(a, b, interact);
+    layersStale_ = true;
+  }
   bool layersInteract(int a, int b) const { return layers_.interact(a, b); }
   // Replaces the matrix and names (see layer_matrix.h for the format).
   void loadLayerMatrix(const nlohmann::json& file, std::string_view source = "physics.json") {
     layers_.load(file, source);
+    layersStale_ = true;
   }
   const LayerMatrix& layers() const { return layers_; }
 
@@ -82,6 +88,8 @@ class PhysicsWorld final : public FixedStepSystem {
   // --- used by colliders ----------------------------------------------------
   void add(Collider& c);
   void remove(Collider& c);
+  // The collider moved or a shape field was set: re-read it after the step.
+  void colliderChanged(Collider& c);
   size_t colliderCount() const { return proxies_.size(); }
   // The mesh's BVH, built on first use and shared while the mesh lives.
   std::shared_ptr<const MeshBvh> meshBvh(const MeshPtr& mesh);
@@ -94,6 +102,7 @@ class PhysicsWorld final : public FixedStepSystem {
     uint32_t interactsWith;  // row of the layer matrix for this layer
     uint32_t layerBit;
     bool sensor;
+    bool isLong;  // longer along x than kLongProxy when the lists were last checked
   };
   struct Pair {
     uint64_t key;  // lower serial << 32 | higher serial
@@ -105,28 +114,33 @@ class PhysicsWorld final : public FixedStepSystem {
     std::shared_ptr<const MeshBvh> bvh;
   };
 
-  void refreshProxy(Proxy& p);
-  void sortProxies();
+  void readLayers(Proxy& p);
+  void readLayersIfChanged();
+  void readChanged();
+  void reposition(uint32_t i);
+  void place(uint32_t i);
+  void rebuildLists();
   void findOverlaps();
   void testPair(const Proxy& a, const Proxy& b);
   void deliver(Collider& sensor, Collider& other);
 
   LayerMatrix layers_;
-  std::vector<Proxy> proxies_;  // sorted by bounds.min.x after each step's sweep
-  // Indices into proxies_ from the last sort: the sensors, and the proxies
-  // longer along x than kLongProxy; maxShortLength_ bounds the others.
+  std::vector<Proxy> proxies_;  // sorted by bounds.min.x once each step's changes are read
+  std::vector<Collider*> changed_;  // moved or edited since they were last read
+  // The sensors, and the proxies longer along x than kLongProxy; maxShortLength_
+  // bounds the others (it may stay above them: the sweep only looks further).
   static constexpr float kLongProxy = 64.f;
-  std::vector<uint32_t> sensors_;
-  std::vector<uint32_t> longProxies_;
+  std::vector<Collider*> sensors_;
+  std::vector<Collider*> longProxies_;
   float maxShortLength_ = 0;
-  // Whether a proxy was added, removed, moved or changed its sensor flag
-  // since the last sort.
-  bool sweepStale_ = true;
+  bool listsStale_ = true;  // a proxy came, went, or changed its sensor flag or its kind
+  bool layersStale_ = true;
   uint64_t layerChangesSeen_ = ~uint64_t(0);  // GameObject::layerChanges() when layer bits were last read
-  // Indices of the proxies on rayCandidatesMask_'s layers, for casts.
-  std::vector<uint32_t> rayCandidates_;
+  // The proxies on rayCandidatesMask_'s layers, in list order, for casts.
+  std::vector<Collider*> rayCandidates_;
   uint32_t rayCandidatesMask_ = 0;
   bool rayCandidatesValid_ = false;
+  bool rayCandidatesOrdered_ = true;  // false once a candidate moved in the list
   std::vector<uint64_t> overlapping_;  // pair keys after the last step, sorted
   std::vector<Pair> found_;            // this step's overlaps
   std::vector<Pair> began_;            // to deliver; dead entries have null colliders

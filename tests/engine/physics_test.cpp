@@ -634,5 +634,61 @@ TEST_F(PhysicsFixture, SensorsMeetLongAndWideCollidersStartingFarBehind) {
   EXPECT_EQ(other->gameObject().getComponent<TriggerLog>()->seen.size(), 3u);
 }
 
+// A step reads only the colliders that changed; every way of changing one
+// must still reach the sweep.
+TEST_F(PhysicsFixture, ContactsFollowEveryKindOfChangeWhileTheRestStandStill) {
+  for (int i = 1; i <= 20; ++i) box("Wall" + std::to_string(i), {float(i * 10), 0, 0});
+  BoxCollider* s = sensor("Sensor", {0, 0, 0});
+  auto* log = s->gameObject().addComponent<TriggerLog>();
+  step();
+  // Passing a row of standing walls, each met once and in order.
+  for (int x = 1; x <= 205; ++x) {
+    s->transform().setPosition({float(x), 0, 0});
+    step();
+  }
+  ASSERT_EQ(log->seen.size(), 20u);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(log->seen[size_t(i - 1)], "Wall" + std::to_string(i));
+
+  struct Case {
+    const char* name;
+    std::function<void(BoxCollider& far, GameObject& parent)> change;
+  };
+  const Case cases[] = {
+      {"size set", [](BoxCollider& far, GameObject&) { far.size = {2, 2, 100}; }},
+      {"center set", [](BoxCollider& far, GameObject&) { far.center = {0, 0, -50}; }},
+      {"parent moved", [](BoxCollider&, GameObject& parent) { parent.transform().setPosition({205, 0, 0}); }},
+      {"grown long from far behind", [](BoxCollider& far, GameObject&) {
+         far.center = {0, 0, -50};
+         far.transform().setPosition({105, 0, 50});
+         far.size = {300, 1, 1};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* parent = world.createObject("Parent");
+    parent->transform().setPosition({205, 0, 50});
+    BoxCollider* far = box("Far", {0, 0, 0});
+    far->transform().setParent(&parent->transform());
+    far->transform().setLocalPosition({0, 0, 0});
+    step();
+    log->seen.clear();
+    c.change(*far, *parent);
+    step();
+    EXPECT_EQ(log->seen, std::vector<std::string>{"Far"});
+    world.destroy(parent);
+    step();
+  }
+
+  // A box made a sensor where it stands hears what it overlaps.
+  box("Post", {300, 0, 0});
+  BoxCollider* late = box("Late", {300, 0, 0.5f});
+  auto* lateLog = late->gameObject().addComponent<TriggerLog>();
+  step();
+  EXPECT_TRUE(lateLog->seen.empty());
+  late->isTrigger = true;
+  step();
+  EXPECT_EQ(lateLog->seen, std::vector<std::string>{"Post"});
+}
+
 }  // namespace
 }  // namespace gm

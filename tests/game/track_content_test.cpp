@@ -229,9 +229,9 @@ TEST_F(TrackContent, EveryObstacleBlocksARunnerAndCanBePassed) {
       EXPECT_FALSE(b->isTrigger);
       EXPECT_NE(b->gameObject().layer(), 9);
       const Vec3 local = b->gameObject().transform().position() - o->transform().position();
-      bottom = std::min(bottom, local.y + b->center.y - b->size.y / 2);
-      top = std::max(top, local.y + b->center.y + b->size.y / 2);
-      halfWidth = std::max(halfWidth, std::fabs(local.z + b->center.z) + b->size.z / 2);
+      bottom = std::min(bottom, local.y + b->center.get().y - b->size.get().y / 2);
+      top = std::max(top, local.y + b->center.get().y + b->size.get().y / 2);
+      halfWidth = std::max(halfWidth, std::fabs(local.z + b->center.get().z) + b->size.get().z / 2);
     }
     EXPECT_LT(bottom, standingTop);
     EXPECT_GT(top, standingBottom);
