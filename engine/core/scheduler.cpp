@@ -44,7 +44,14 @@ void Scheduler::start(Component& owner, Task task) {
                  ") is inactive");
     return;
   }
-  auto rec = std::make_unique<TaskRecord>();
+  std::unique_ptr<TaskRecord> rec;
+  if (spareRecords_.empty()) {
+    rec = std::make_unique<TaskRecord>();
+  } else {
+    rec = std::move(spareRecords_.back());
+    spareRecords_.pop_back();
+    *rec = TaskRecord{};
+  }
   rec->owner = &owner;
   rec->root = task.release();
   rec->root.promise().record = rec.get();
@@ -107,12 +114,20 @@ void Scheduler::resumeWhere(TaskWait kind) {
 }
 
 void Scheduler::compact() {
-  auto it = std::remove_if(records_.begin(), records_.end(), [](auto& r) {
-    if (!r->dead || r->running) return false;
+  // Finished records are kept for the next tasks, in place of allocating.
+  size_t kept = 0;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    std::unique_ptr<TaskRecord>& r = records_[i];
+    if (!r->dead || r->running) {
+      if (kept != i) records_[kept] = std::move(r);
+      ++kept;
+      continue;
+    }
     if (r->root) r->root.destroy();
-    return true;
-  });
-  records_.erase(it, records_.end());
+    r->root = {};
+    spareRecords_.push_back(std::move(r));
+  }
+  records_.resize(kept);
 }
 
 void Scheduler::resumeFixedStep() { resumeWhere(TaskWait::FixedStep); }

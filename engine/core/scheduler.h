@@ -51,6 +51,7 @@ class Scheduler {
 
   World& world_;
   std::vector<std::unique_ptr<TaskRecord>> records_;
+  std::vector<std::unique_ptr<TaskRecord>> spareRecords_;
   std::vector<Invocation> invokes_;
   int64_t steps_ = 0;
   bool inEndOfFrame_ = false;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/coro.h"
+#include "engine/core/frame_pool.h"
 
 namespace gm {
 
@@ -44,6 +45,8 @@ class Task {
     void return_void() {}
     // Rethrown to whoever resumed the task: the scheduler catches and logs it.
     void unhandled_exception() { throw; }
+    static void* operator new(std::size_t size) { return framepool::allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { framepool::release(frame, size); }
   };
 
   Task() = default;

@@ -214,7 +214,10 @@ void World::runPendingStarts() {
   for (int round = 0; startsPending_ && round < 16; ++round) {
     startsPending_ = false;
     sortComponents();
-    std::vector<Component*> list(components_.begin(), components_.end());
+    // A snapshot, in a list kept for the next time: pool instances coming
+    // into play mid-run must not cost an allocation each.
+    std::vector<Component*>& list = startList_;
+    list.assign(components_.begin(), components_.end());
     for (auto* c : list) {
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->gameObject().activeInHierarchy())
         continue;

@@ -233,6 +233,7 @@ class World {
   ContentSource* content_ = nullptr;
   const Settings* settings_ = nullptr;
   std::vector<FixedStepSystem*> fixedSystems_;
+  std::vector<Component*> startList_;  // runPendingStarts' snapshot
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // live ones, sorted when !sorted_

@@ -17,6 +17,7 @@ void KeyValueStore::attach(std::shared_ptr<StoreBackend> backend) {
   backend_ = std::move(backend);
   values_ = backend_->load();
   dirtyKeys_.clear();
+  dirtyCount_ = 0;
   eraseAllPending_ = false;
 }
 
@@ -54,8 +55,16 @@ void KeyValueStore::setValue(std::string_view key, StoreValue value) {
 
 void KeyValueStore::markDirty(std::string_view key) {
   // Look first: emplace would build a node (an allocation) even for a key
-  // that is already dirty, and counters change every step.
-  if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
+  // that has one, and counters change every step.
+  auto it = dirtyKeys_.find(key);
+  if (it == dirtyKeys_.end()) it = dirtyKeys_.emplace(std::string(key), false).first;
+  if (!it->second) ++dirtyCount_;
+  it->second = true;
+}
+
+void KeyValueStore::forgetChanges() {
+  for (auto& [key, dirty] : dirtyKeys_) dirty = false;
+  dirtyCount_ = 0;
 }
 
 void KeyValueStore::deleteKey(std::string_view key) {
@@ -67,15 +76,16 @@ void KeyValueStore::deleteKey(std::string_view key) {
 
 void KeyValueStore::deleteAll() {
   values_.clear();
-  dirtyKeys_.clear();  // the erase covers every earlier change
+  forgetChanges();  // the erase covers every earlier change
   eraseAllPending_ = true;
 }
 
 StoreCommit KeyValueStore::pendingCommit() const {
   StoreCommit commit;
   commit.eraseAll = eraseAllPending_;
-  commit.changes.reserve(dirtyKeys_.size());
-  for (const auto& key : dirtyKeys_) {
+  commit.changes.reserve(dirtyCount_);
+  for (const auto& [key, dirty] : dirtyKeys_) {
+    if (!dirty) continue;
     auto it = values_.find(key);
     if (it != values_.end())
       commit.changes.push_back({key, it->second});
@@ -94,7 +104,7 @@ bool KeyValueStore::save() {
                " failed: " + result.error + "; the changes are kept and the next save tries again");
     return false;
   }
-  dirtyKeys_.clear();
+  forgetChanges();
   eraseAllPending_ = false;
   return true;
 }
@@ -106,7 +116,7 @@ bool KeyValueStore::saveBeforeQuit() {
     StoreCommit commit = pendingCommit();
     CommitResult result = backend_->commit(commit);
     if (result.ok) {
-      dirtyKeys_.clear();
+      forgetChanges();
       eraseAllPending_ = false;
       return true;
     }

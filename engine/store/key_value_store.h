@@ -3,8 +3,8 @@
 // since the last successful save to the back end as one all-or-nothing commit,
 // so a crash loses at most the changes made after the last save.
 #pragma once
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -43,7 +43,7 @@ class KeyValueStore {
   // plainly which changes are lost; what was saved before stays intact.
   bool saveBeforeQuit();
 
-  bool hasUnsavedChanges() const { return eraseAllPending_ || !dirtyKeys_.empty(); }
+  bool hasUnsavedChanges() const { return eraseAllPending_ || dirtyCount_ > 0; }
   const StoreBackend& backend() const { return *backend_; }
 
  private:
@@ -53,8 +53,13 @@ class KeyValueStore {
   std::shared_ptr<StoreBackend> backend_;
   StoreEntries values_;
   void markDirty(std::string_view key);
-  std::set<std::string, std::less<>> dirtyKeys_;  // set or deleted since the last save
-  bool eraseAllPending_ = false;                 // deleteAll() since the last save
+  void forgetChanges();
+  // Keys set or deleted since the last save are true. A saved key keeps its
+  // entry (false), so a counter that changes again after every save does
+  // not allocate each time.
+  std::map<std::string, bool, std::less<>> dirtyKeys_;
+  size_t dirtyCount_ = 0;
+  bool eraseAllPending_ = false;  // deleteAll() since the last save
 };
 
 }  // namespace gm

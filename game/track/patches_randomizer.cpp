@@ -52,7 +52,11 @@ GameObject* PatchesRandomizerCS::newRandomPatch(Vec3 position) {
 
 GameObject* PatchesRandomizerCS::placePatch(const ObjectTemplate& t, Vec3 position) {
   auto& spares = sparePatches_[&t];
-  if (spares.empty()) return world().instantiate(t, position, Quat{});
+  if (spares.empty()) {
+    GameObject* patch = world().instantiate(t, position, Quat{});
+    if (patch) ++built_[&t];
+    return patch;
+  }
   GameObject* patch = spares.back();
   spares.pop_back();
   patch->transform().setPosition(position);
@@ -81,18 +85,19 @@ void PatchesRandomizerCS::instantiateNextPatch() {
 }
 
 void PatchesRandomizerCS::warmOneSpare() {
-  for (; nextWarmTemplate_ < patchesPrefabs.size(); ++nextWarmTemplate_) {
-    const ObjectTemplate* t = patchesPrefabs[nextWarmTemplate_];
-    if (!t) continue;
-    auto& spares = sparePatches_[t];
-    if (!spares.empty()) continue;  // listed twice, or already left behind
-    // Built out of sight and switched off before anything draws or steps.
-    GameObject* patch = world().instantiate(*t, kOutOfSight, Quat{});
-    if (!patch) continue;
-    patch->setActive(false);
-    spares.push_back(patch);
-    ++nextWarmTemplate_;
-    return;
+  for (; warmRound_ <= kMostInUseAtOnce; ++warmRound_, nextWarmTemplate_ = 0) {
+    for (; nextWarmTemplate_ < patchesPrefabs.size(); ++nextWarmTemplate_) {
+      const ObjectTemplate* t = patchesPrefabs[nextWarmTemplate_];
+      if (!t || built_[t] >= warmRound_) continue;  // listed twice, or already made
+      // Built out of sight and switched off before anything draws or steps.
+      GameObject* patch = world().instantiate(*t, kOutOfSight, Quat{});
+      if (!patch) continue;
+      ++built_[t];
+      patch->setActive(false);
+      sparePatches_[t].push_back(patch);
+      ++nextWarmTemplate_;
+      return;
+    }
   }
 }
 

@@ -56,12 +56,16 @@ class PatchesRandomizerCS : public Component {
   std::unordered_map<const ObjectTemplate*, std::vector<GameObject*>> sparePatches_;
   GameObject* placePatch(const ObjectTemplate& t, Vec3 position);
   void retirePatch(GameObject* patch);
-  // One spare of each template is made ahead, one a frame from the first
-  // frame on, so that a patch change rarely has to build a patch from its
-  // description (only when its template is already placed and in use).
+  // Patches are made ahead, one a frame from the first frame on, until each
+  // template has as many as can be in use at once (the one left behind, the
+  // current and the next), so that a patch change never has to build a
+  // patch from its description: one of each first, then the rest.
   static constexpr Vec3 kOutOfSight{0, -100000, 0};
+  static constexpr int kMostInUseAtOnce = 3;
   void warmOneSpare();
+  std::unordered_map<const ObjectTemplate*, int> built_;  // instances made of each template
   size_t nextWarmTemplate_ = 0;
+  int warmRound_ = 1;
 };
 
 }  // namespace gm

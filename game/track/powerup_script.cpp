@@ -60,7 +60,10 @@ void PowerupScriptCS::findPlayer() {
   hPowerupsMainControllerCS = player->getComponent<PowerupsMainControllerCS>();
 }
 
-void PowerupScriptCS::start() { findPlayer(); }
+void PowerupScriptCS::start() {
+  findPlayer();
+  findRenderers();  // now, while the pools are being built, not at the first placement
+}
 
 void PowerupScriptCS::initPowerupScript() {
   PUState = 0;
@@ -72,7 +75,7 @@ void PowerupScriptCS::initPowerupScript() {
   toggleMeshRenderer(true);
 }
 
-void PowerupScriptCS::toggleMeshRenderer(bool bState) {
+void PowerupScriptCS::findRenderers() {
   if (!meshChildrenFound_) {
     switch (powerupType) {
       case PowerUps::Magnetism:
@@ -87,6 +90,10 @@ void PowerupScriptCS::toggleMeshRenderer(bool bState) {
     }
     meshChildrenFound_ = true;
   }
+}
+
+void PowerupScriptCS::toggleMeshRenderer(bool bState) {
+  findRenderers();
   for (MeshRenderer* r : renderers_) r->setEnabled(bState);
 }
 

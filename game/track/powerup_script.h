@@ -42,11 +42,13 @@ class PowerupScriptCS : public Component {
 
  private:
   void findPlayer();
+  void findRenderers();
   void onTrackStep(float dt);
   void collectedStep();
 
   // The renderers that show the item (under the children its type has),
-  // found on the first toggle; the type is set before that and kept.
+  // found at start or on the first toggle, whichever comes first; the type
+  // is set before that and kept.
   bool meshChildrenFound_ = false;
   std::vector<MeshRenderer*> renderers_;
   // Collected, hidden and done flying in: nothing left to do each step.
