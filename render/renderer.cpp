@@ -523,12 +523,15 @@ struct Renderer::Impl {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Sun s = sun(world);
     const RenderSettings& rs = world.renderSettings();
+    widgets->prepare(world, width, height);
     for (size_t i = 0; i < drawList.passCount(); ++i) {
-      drawPass(drawList.passes()[i], s, rs, width, height);
+      const auto& pass = drawList.passes()[i];
+      stats.drawCalls += widgets->drawUpTo(pass.camera->depth, width, height);
+      drawPass(pass, s, rs, width, height);
       ++stats.cameras;
     }
     glDisable(GL_SCISSOR_TEST);
-    stats.drawCalls += widgets->draw(world, width, height);
+    stats.drawCalls += widgets->drawRest(width, height);
     glBindVertexArray(0);
     stats.meshesResident = meshes.size();
   }

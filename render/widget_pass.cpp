@@ -1,5 +1,7 @@
 #include "render/widget_pass.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,10 +96,22 @@ WidgetPass::~WidgetPass() {
   text_.release();
 }
 
-int WidgetPass::draw(World& world, int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
+void WidgetPass::prepare(World& world, int width, int height) {
+  drawn_ = 0;
+  if (width <= 0 || height <= 0) {
+    list_.clear();
+    return;
+  }
   list_.build(world, width, height);
-  if (list_.items().empty()) return 0;
+}
+
+int WidgetPass::drawRest(int width, int height) { return drawUpTo(std::numeric_limits<float>::infinity(), width, height); }
+
+int WidgetPass::drawUpTo(float cameraDepth, int width, int height) {
+  const auto& items = list_.items();
+  size_t end = drawn_;
+  while (end < items.size() && float(items[end].rootDepth) < cameraDepth) ++end;
+  if (end == drawn_) return 0;
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -120,7 +134,8 @@ int WidgetPass::draw(World& world, int width, int height) {
 
   int calls = 0;
   bool spriteProgram = true;
-  for (const WidgetDraw& d : list_.items()) {
+  for (; drawn_ < end; ++drawn_) {
+    const WidgetDraw& d = items[drawn_];
     if (d.sprite) {
       if (!spriteProgram) glUseProgram(sprite_.id), spriteProgram = true;
       drawSprite(d, width, height);

@@ -34,8 +34,12 @@ class WidgetPass {
   WidgetPass(const WidgetPass&) = delete;
   WidgetPass& operator=(const WidgetPass&) = delete;
 
-  // Into the current framebuffer; returns the number of draw calls.
-  int draw(World& world, int width, int height);
+  // Lays out this frame's widgets; then drawUpTo() draws, in order, the roots
+  // whose depth is below a camera's depth before that camera's pass, and
+  // finally every root left. Each returns its number of draw calls.
+  void prepare(World& world, int width, int height);
+  int drawUpTo(float cameraDepth, int width, int height);
+  int drawRest(int width, int height);
   void endFrame() { labels_.endFrame(); }
 
  private:
@@ -53,6 +57,7 @@ class WidgetPass {
   Program sprite_, text_;
   GLuint quadVao_ = 0, quadVbo_ = 0;
   WidgetDrawList list_;
+  size_t drawn_ = 0;  // items of list_ already drawn this frame
   VersionedCache<GpuLabel> labels_;
   TextLayout layout_;
   std::string wrapped_;

@@ -87,10 +87,15 @@ void AdNetworkScreen::update() {
     return;
 
   simulation_.advance(dt);
-  const Input& in = world().input();
-  if (simulation_.fullScreen() && in.pointerWentUp()) {
-    Vec2 p = in.pointerPosition();
-    if (closeButtonRect().contains(p.x, p.y)) simulation_.closeFullScreen();
+  Input& in = world().input();
+  if (simulation_.fullScreen()) {
+    if (in.pointerWentUp()) {
+      Vec2 p = in.pointerPosition();
+      if (closeButtonRect().contains(p.x, p.y)) simulation_.closeFullScreen();
+    }
+    // The ad's activity has the touches, the close button's among them: no
+    // script of the game (which runs after this screen) sees them.
+    in.withhold();
   }
   // A full-screen ad is another activity on a phone: the game goes to the
   // background while it is up and comes back when it closes.

@@ -25,12 +25,36 @@ void collect(const UIRoot& root, std::vector<Entry>& out) {
   std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
 }
 
+void collectRoots(const World& world, std::vector<UIRoot*>& out) {
+  out.clear();
+  world.collect(out);
+  std::stable_sort(out.begin(), out.end(), [](const UIRoot* a, const UIRoot* b) { return a->depth < b->depth; });
+}
+
+bool showsWidgetAt(UIRoot& root, Vec2 screenPoint, int screenWidth, int screenHeight, std::vector<Entry>& scratch) {
+  if (!root.isActiveAndEnabled()) return false;
+  WidgetScreen screen = root.layout(screenWidth, screenHeight);
+  collect(root, scratch);
+  for (const auto& e : scratch)
+    if (e.alpha * e.widget->color.a > 0 && root.screenRect(*e.widget, screen).contains(screenPoint)) return true;
+  return false;
+}
+
 }  // namespace widget_order
+
+bool widgetShownAt(World& world, Vec2 screenPoint) {
+  std::vector<UIRoot*> roots;
+  world.collect(roots);
+  std::vector<widget_order::Entry> scratch;
+  const Input& in = world.input();
+  for (UIRoot* r : roots)
+    if (widget_order::showsWidgetAt(*r, screenPoint, in.screenWidth(), in.screenHeight(), scratch)) return true;
+  return false;
+}
 
 void WidgetDrawList::build(World& world, int screenWidth, int screenHeight) {
   items_.clear();
-  roots_.clear();
-  world.collect(roots_);
+  widget_order::collectRoots(world, roots_);
   for (UIRoot* root : roots_) {
     if (!root->isActiveAndEnabled()) continue;
     WidgetScreen screen = root->layout(screenWidth, screenHeight);
@@ -46,6 +70,7 @@ void WidgetDrawList::build(World& world, int screenWidth, int screenHeight) {
       if (d.rect.width <= 0 || d.rect.height <= 0) continue;
       d.pixelsPerUnit = screen.pixelsPerUnit * std::min(std::abs(scale.x), std::abs(scale.y));
       d.color = e.widget->color;
+      d.rootDepth = root->depth;
       d.color.a *= e.alpha;
       if (d.sprite)
         if (auto* b = e.widget->gameObject().getComponent<UIButton>(); b && b->isPressed() && b->hitWidget() == e.widget) {

@@ -21,7 +21,16 @@ struct Entry {
 // depth then scene order: the draw order, and so the order clicks are
 // tested in (the last is topmost).
 void collect(const UIRoot& root, std::vector<Entry>& out);
+// Every root of the world in draw order (ascending depth, then scene order).
+void collectRoots(const World& world, std::vector<UIRoot*>& out);
+// Whether an active root shows a widget at a point in screen pixels
+// (origin bottom-left) on a screen of that size; `scratch` is reused.
+bool showsWidgetAt(UIRoot& root, Vec2 screenPoint, int screenWidth, int screenHeight, std::vector<Entry>& scratch);
 }  // namespace widget_order
+
+// Whether any widget of the world is drawn at the point: the widgets lie over
+// the 3D scene, so a tap there is theirs, not the scene's.
+bool widgetShownAt(World& world, Vec2 screenPoint);
 
 struct WidgetDraw {
   const UISprite* sprite = nullptr;  // exactly one of sprite and label
@@ -29,6 +38,7 @@ struct WidgetDraw {
   WidgetRect rect;           // screen pixels, origin bottom-left
   float pixelsPerUnit = 1;   // screen pixels per virtual pixel, with the object's scale
   Color color;               // with panel alpha and button tint applied
+  int rootDepth = 0;         // where among the cameras its root draws
 };
 
 class WidgetDrawList {
@@ -36,6 +46,7 @@ class WidgetDrawList {
   // Lays out every root for this screen size and collects what is visible.
   void build(World& world, int screenWidth, int screenHeight);
   const std::vector<WidgetDraw>& items() const { return items_; }
+  void clear() { items_.clear(); }
 
  private:
   std::vector<UIRoot*> roots_;

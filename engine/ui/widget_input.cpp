@@ -12,6 +12,19 @@ const UIWidget* UIButton::hitWidget() const {
   return nullptr;
 }
 
+Vec2 UIButton::screenCentre(int screenWidth, int screenHeight) {
+  UIRoot* root = widgetRootOf(gameObject());
+  if (!root) return {};
+  WidgetScreen screen = root->layout(screenWidth, screenHeight);
+  Vec2 origin, scale;
+  UIRoot::placement(transform(), root->transform(), origin, scale);
+  if (const UIWidget* w = hitWidget()) {
+    WidgetRect r = root->screenRect(*w, screen);
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  return screen.toScreen(origin);
+}
+
 void UIButton::describe(FieldSet<UIButton>& f) {
   f.field("width", &UIButton::width);
   f.field("height", &UIButton::height);
@@ -45,8 +58,21 @@ UIButton* UICamera::buttonAt(Vec2 screenPoint) {
   return hit;
 }
 
+bool UICamera::coveredAt(Vec2 screenPoint) {
+  const UIRoot* mine = widgetRootOf(gameObject());
+  widget_order::collectRoots(world(), roots_);
+  const Input& in = world().input();
+  bool above = false;
+  for (UIRoot* r : roots_) {
+    if (above && widget_order::showsWidgetAt(*r, screenPoint, in.screenWidth(), in.screenHeight(), entries_))
+      return true;
+    above = above || r == mine;
+  }
+  return false;
+}
+
 void UICamera::press(Vec2 screenPoint) {
-  if (UIButton* b = buttonAt(screenPoint)) b->pressed_ = true;
+  if (UIButton* b = buttonAt(screenPoint); b && !coveredAt(screenPoint)) b->pressed_ = true;
 }
 
 void UICamera::release(Vec2 screenPoint) {
@@ -54,7 +80,7 @@ void UICamera::release(Vec2 screenPoint) {
   bool click = b && b->pressed_;
   // Every press ends with the release, wherever it happens.
   for (UIButton* any : buttons_) any->pressed_ = false;
-  if (click) deliverClick(b->gameObject());
+  if (click && !coveredAt(screenPoint)) deliverClick(b->gameObject());
 }
 
 void UICamera::update() {

@@ -3,7 +3,8 @@
 // marks it pressed, and a release over the same button is a click, delivered
 // to every WidgetClickHandler on the button's object. The topmost button
 // under the pointer wins (draw order: depth, then scene order); other widgets
-// do not block. Only active, enabled buttons are hit.
+// of the same root do not block, but every widget of a root drawn over this
+// one does (a prompt over a menu). Only active, enabled buttons are hit.
 #pragma once
 #include <vector>
 
@@ -34,6 +35,9 @@ class UIButton : public Component {
   bool isPressed() const { return pressed_; }
   // The widget whose rectangle is the hit area, or null for width x height.
   const UIWidget* hitWidget() const;
+  // The centre of the hit area in screen pixels (origin bottom-left), laid out
+  // for that screen size: where a scripted tap presses it.
+  Vec2 screenCentre(int screenWidth, int screenHeight);
 
   void onDisable() override { pressed_ = false; }
   static void describe(FieldSet<UIButton>& f);
@@ -55,10 +59,14 @@ class UICamera : public Component {
   void press(Vec2 screenPoint);
   void release(Vec2 screenPoint);
 
+  // Whether a root drawn over this camera's root shows a widget there.
+  bool coveredAt(Vec2 screenPoint);
+
   static void describe(FieldSet<UICamera>&) {}
 
  private:
   std::vector<UIButton*> buttons_;  // reused
+  std::vector<UIRoot*> roots_;
   std::vector<widget_order::Entry> entries_;
 };
 

@@ -89,6 +89,7 @@ void UIRoot::describe(FieldSet<UIRoot>& f) {
     fieldio::read(v, r.manualHeight, ctx);
     if (!(r.manualHeight > 0)) ctx.fail("expected a positive reference height, got " + v.dump());
   });
+  f.field("depth", &UIRoot::depth);
 }
 
 Vec2 UIAnchor::positionOn(const WidgetScreen& s) const {

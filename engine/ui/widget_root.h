@@ -33,6 +33,12 @@ class UIRoot : public Component {
 
  public:
   float manualWidth = 1080, manualHeight = 1920;
+  // Where the root draws among the cameras: after every camera of this depth
+  // or less, before deeper ones (a network's full-screen ad, at 1000, covers
+  // the interface). Roots draw in ascending depth, equal depths in scene
+  // order; a root drawn over another takes the pointer wherever it shows a widget.
+  int depth = kDefaultDepth;
+  static constexpr int kDefaultDepth = 100;
 
   WidgetScreen screenFor(int screenWidth, int screenHeight) const;
   // Places every anchor under the root for this screen size. Cheap when

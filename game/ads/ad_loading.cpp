@@ -5,9 +5,9 @@
 
 #include "engine/core/world.h"
 #include "engine/device/device_services.h"
-#include "engine/ui/text_mesh.h"
+#include "engine/core/log.h"
+#include "engine/ui/widget.h"
 #include "game/ads/ad_engine.h"
-#include "game/ads/prompt_button.h"
 
 namespace gm {
 
@@ -44,19 +44,6 @@ void AdLoading::onDisable() {
   AdEngine::OnInterAdLoaded.remove(AdEvent::bind<&AdLoading::DisableInterAdPrompt>(this));
 }
 
-void AdLoading::update() {
-  // The sorry prompt's OK button.
-  if (SorryPrompt && SorryPrompt->activeInHierarchy()) {
-    std::vector<PromptButton*> buttons;
-    SorryPrompt->getComponentsInChildren(buttons);
-    for (PromptButton* b : buttons)
-      if (b->pressed()) {
-        SorryOk();
-        break;
-      }
-  }
-}
-
 void AdLoading::EnableAdPrompt() {
   loadingpromtenable = true;
   if (LoadingPrompt) LoadingPrompt->setActive(true);
@@ -87,20 +74,23 @@ void AdLoading::SorryOk() {
 // --- LoadingAd ---
 
 void LoadingAd::describe(FieldSet<LoadingAd>& f) {
-  f.field("loading", &LoadingAd::loading);
-  f.field("PERCENTAGE", &LoadingAd::PERCENTAGE);
+  f.field("loading", &LoadingAd::loadingObject_);
+  f.field("PERCENTAGE", &LoadingAd::percentageObject_);
   f.field("startTime", &LoadingAd::startTime);
 }
 
-float LoadingAd::fillAmount() const { return loading ? loading->transform().localScale().x : 0.f; }
+float LoadingAd::fillAmount() const { return loading ? loading->fillAmount() : 0.f; }
 
-void LoadingAd::setFill(float amount) {
-  if (!loading) return;
-  Vec3 s = loading->transform().localScale();
-  loading->transform().setLocalScale({amount, s.y, s.z});
+void LoadingAd::awake() {
+  loading = loadingObject_ ? loadingObject_->getComponent<UISprite>() : nullptr;
+  PERCENTAGE = percentageObject_ ? percentageObject_->getComponent<UILabel>() : nullptr;
+  if (loadingObject_ && !loading)
+    Log::error("LoadingAd on \"" + gameObject().name() + "\": \"loading\" names \"" + loadingObject_->name() +
+               "\", which has no UISprite; the prompt shows no progress bar");
+  if (percentageObject_ && !PERCENTAGE)
+    Log::error("LoadingAd on \"" + gameObject().name() + "\": \"PERCENTAGE\" names \"" + percentageObject_->name() +
+               "\", which has no UILabel; the prompt shows no percentage");
 }
-
-TextMesh* LoadingAd::percentageLabel() const { return PERCENTAGE ? PERCENTAGE->getComponent<TextMesh>() : nullptr; }
 
 void LoadingAd::onEnable() {
   startTime = 15;
@@ -126,8 +116,8 @@ Task LoadingAd::countdown() {
     elapsed += world().time().deltaTime();
     const float percentage = elapsed * 100.f / startTime;
     fillamount = percentage / 100.f;
-    setFill(fillamount);
-    if (TextMesh* t = percentageLabel()) t->setText(std::to_string(int(std::trunc(percentage))) + "%");
+    if (loading) loading->setFillAmount(fillamount);
+    if (PERCENTAGE) PERCENTAGE->setText(std::to_string(int(std::trunc(percentage))) + "%");
     co_await nextFrame();
   }
 }

@@ -8,7 +8,8 @@
 
 namespace gm {
 
-class TextMesh;
+class UILabel;
+class UISprite;
 
 class AdLoading : public Component {
   GM_COMPONENT(AdLoading)
@@ -28,35 +29,35 @@ class AdLoading : public Component {
   void SorryOk();
 
   void start() override;
-  void update() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
   static void describe(FieldSet<AdLoading>& f);
 };
 
-// The progress bar is a filled sprite: an object whose x scale is the fill
-// (0..1), anchored at its left edge by its parent.
+// The progress bar is a filled sprite of the widget toolkit, the percentage
+// a label; the scene names their objects.
 class LoadingAd : public Component {
   GM_COMPONENT(LoadingAd)
 
  public:
-  GameObject* loading = nullptr;
-  GameObject* PERCENTAGE = nullptr;
+  UISprite* loading = nullptr;
+  UILabel* PERCENTAGE = nullptr;
   float fillamount = 0;
   float startTime = 15;
   int count = 0;
   bool COROUTINE = false;  // the countdown is running
 
   float fillAmount() const;
+  void awake() override;
   void onEnable() override;
   void onDisable() override;
   static void describe(FieldSet<LoadingAd>& f);
 
  private:
   Task countdown();
-  void setFill(float amount);
-  TextMesh* percentageLabel() const;
+  GameObject* loadingObject_ = nullptr;
+  GameObject* percentageObject_ = nullptr;
 };
 
 }  // namespace gm

@@ -2,7 +2,7 @@
 #include "game/ads/ad_engine.h"
 #include "game/ads/ad_loading.h"
 #include "game/ads/banners_screen.h"
-#include "game/ads/prompt_button.h"
+#include "game/ads/ad_prompt_button.h"
 #include "game/ads/reward_prompt.h"
 
 namespace gm {
@@ -13,7 +13,7 @@ void registerAdsComponents(ComponentRegistry& registry) {
   registry.add<LoadingAd>();
   registry.add<AdCoVideoAdCalling>();
   registry.add<Banners>();
-  registry.add<PromptButton>();
+  registry.add<AdPromptButton>();
 }
 
 }  // namespace gm

@@ -5,9 +5,8 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
-#include "engine/ui/text_mesh.h"
+#include "engine/ui/widget.h"
 #include "game/ads/ad_engine.h"
-#include "game/ads/prompt_button.h"
 #include "game/ads/reward_texts.h"
 #include "game/run/in_game_script.h"
 
@@ -19,7 +18,7 @@ bool AdCoVideoAdCalling::is_reward_btn = false;
 namespace {
 constexpr const char* kTextsAsset = "RewardPanelTexts";
 
-TextMesh* labelOf(GameObject* o) { return o ? o->getComponentInChildren<TextMesh>() : nullptr; }
+UILabel* labelOf(GameObject* o) { return o ? o->getComponentInChildren<UILabel>() : nullptr; }
 }  // namespace
 
 void AdCoVideoAdCalling::describe(FieldSet<AdCoVideoAdCalling>& f) {
@@ -36,32 +35,21 @@ void AdCoVideoAdCalling::start() {
   else Log::error(std::string(kTextsAsset) + ": no such text asset; the reward panel keeps its designed texts");
   if (VideoAddCongoPrompt) VideoAddCongoPrompt->setActive(false);
   // The coin total shows from the start, not only after the first reward.
-  if (TextMesh* t = labelOf(homeCoinsLbl); t && world().store())
-    t->setText(std::to_string(world().store()->getInt("Total_money", 0)));
+  if (world().store()) showCoinTotal(world().store()->getInt("Total_money", 0));
 }
 
-bool AdCoVideoAdCalling::pressed(GameObject* owner, const char* childPath) const {
-  if (!owner) return false;
-  GameObject* o = owner;
-  if (childPath) {
-    Transform* t = owner->transform().find(childPath);
-    if (!t) return false;
-    o = &t->gameObject();
-  }
-  auto* b = o->getComponent<PromptButton>();
-  return b && b->pressed();
+void AdCoVideoAdCalling::showCoinTotal(int total) {
+  if (UILabel* t = labelOf(homeCoinsLbl)) t->setText(std::to_string(total));
+}
+
+void AdCoVideoAdCalling::videoButtonClicked() {
+  // While the panel is open the video buttons wait: one reward at a time.
+  if (gameObject().isDestroyed() || (VideoAddCongoPrompt && VideoAddCongoPrompt->activeInHierarchy())) return;
+  onVideoAddCalling();
 }
 
 void AdCoVideoAdCalling::update() {
   if (gameObject().isDestroyed()) return;  // a duplicate start scene's copy
-  // The panel's buttons first: while it is open the video buttons wait.
-  const bool panelOpen = VideoAddCongoPrompt && VideoAddCongoPrompt->activeInHierarchy();
-  if (panelOpen) {
-    if (pressed(VideoAddCongoPrompt, "videoBg/okBtn")) videoOkyBtn();
-  } else if (pressed(AdCoButton) || pressed(AdCoButton_exit)) {
-    onVideoAddCalling();
-  }
-
   if (AdCoButton) AdCoButton->setActive(is_reward_btn);
   if (AdCoButton_exit) AdCoButton_exit->setActive(is_reward_btn);
   if (AdEngine::startappReward) {
@@ -97,7 +85,7 @@ void AdCoVideoAdCalling::applyLanguage() {
 void AdCoVideoAdCalling::setLabel(const char* childPath, const std::string& text) {
   if (!VideoAddCongoPrompt) return;
   Transform* t = VideoAddCongoPrompt->transform().find(childPath);
-  if (TextMesh* label = t ? t->gameObject().getComponent<TextMesh>() : nullptr) label->setText(text);
+  if (UILabel* label = t ? t->gameObject().getComponent<UILabel>() : nullptr) label->setText(text);
 }
 
 void AdCoVideoAdCalling::videoOkyBtn() {
@@ -106,7 +94,7 @@ void AdCoVideoAdCalling::videoOkyBtn() {
     const int total = store->getInt("Total_money", 0) + amountForVideo;
     store->setInt("Total_money", total);
     store->save();
-    if (TextMesh* t = labelOf(homeCoinsLbl)) t->setText(std::to_string(total));
+    showCoinTotal(total);
   }
   // The coins can be spent at once too: the shop's wallet of this game gets them.
   if (auto* run = world().findComponent<InGameScriptCS>("Player")) run->alterCurrencyCount(amountForVideo);

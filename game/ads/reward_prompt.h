@@ -12,8 +12,6 @@
 
 namespace gm {
 
-class PromptButton;
-
 class AdCoVideoAdCalling : public Component {
   GM_COMPONENT(AdCoVideoAdCalling)
 
@@ -29,6 +27,8 @@ class AdCoVideoAdCalling : public Component {
   std::string homeSceneName = "home";
 
   void onVideoAddCalling();
+  // The video button's click: the request, unless the panel is open.
+  void videoButtonClicked();
   void RewardRecieved();
   void videoOkyBtn();
   void videoOkyBtn1();
@@ -40,7 +40,7 @@ class AdCoVideoAdCalling : public Component {
  private:
   void applyLanguage();
   void setLabel(const char* childPath, const std::string& text);
-  bool pressed(GameObject* owner, const char* childPath = nullptr) const;
+  void showCoinTotal(int total);
   std::vector<RewardPanelTexts> texts_;
 };
 

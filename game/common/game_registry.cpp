@@ -38,6 +38,9 @@ void installExecutionOrder() {
   // The services script sees a repeated start scene first and removes its
   // duplicate before anything else on "Engine" wakes.
   ExecutionOrder::set("kestrova_engine", -200);
+  // A network's full-screen ad takes the frame's touches before any game
+  // script reads them.
+  ExecutionOrder::set("AdNetworkScreen", -150);
   // Engine players that move bones run after the scripts that choose clips.
   ExecutionOrder::set("Animation", 1000);
   ExecutionOrder::set("Animator", 1000);

@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "engine/ui/camera.h"
+#include "engine/ui/widget_draw_list.h"
 
 namespace gm {
 
@@ -35,6 +36,8 @@ bool advanceBackKey(int& state, const Input& input) {
 
 bool castTapRay(const Camera* camera, const Input& input, PhysicsWorld* physics, RaycastHit& hit) {
   if (!camera || !physics) return false;
+  // A widget drawn over the 3D menus (an ad prompt) has the tap.
+  if (widgetShownAt(camera->world(), input.pointerPosition())) return false;
   Ray ray = camera->screenPointToRay(input.pointerPosition());
   return physics->raycast(ray, std::numeric_limits<float>::infinity(), kAllLayers, hit);
 }

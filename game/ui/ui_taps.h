@@ -19,6 +19,7 @@ bool advanceReleaseTap(int& state, const Input& input);
 // The same three states on the back key: true when it was pressed and released.
 bool advanceBackKey(int& state, const Input& input);
 // Casts the ray of `camera` through the pointer; true and `hit` filled on a hit.
+// A pointer over a widget (drawn over the 3D scene) casts nothing.
 bool castTapRay(const Camera* camera, const Input& input, PhysicsWorld* physics, RaycastHit& hit);
 
 // `count` slots (the scene's count field), filled from `paths` under `menu`;

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "engine/ui/camera.h"
+#include "engine/ui/widget_input.h"
 #include "platform/headless/runtime.h"
 #include "tests/desktop/child_process.h"
 #include "tests/desktop/xvfb_display.h"
@@ -115,8 +117,11 @@ Screenshot takeScreenshot(const ScreenshotRequest& r) {
   return shot;
 }
 
-std::optional<Vec2> screenPosition(const ScreenshotRequest& r, double time, const std::string& objectPath,
-                                   const std::string& cameraPath) {
+namespace {
+// Plays the request's run headless on the window build's clock up to `time`,
+// then asks `where` about the world.
+std::optional<Vec2> playHeadlessUntil(const ScreenshotRequest& r, double time,
+                                      const std::function<std::optional<Vec2>(World&)>& where) {
   RuntimeOptions o;
   if (!r.contentDir.empty()) o.contentDir = r.contentDir;
   Runtime rt(o);
@@ -127,13 +132,30 @@ std::optional<Vec2> screenPosition(const ScreenshotRequest& r, double time, cons
   rt.start(r.scene);
   // The same frames the window build runs before its clock reaches `time`.
   for (int frame = 0; (frame + 1) / 60.0 < time + 1e-9; ++frame) rt.frame(1.0 / 60);
-  GameObject* object = w.find(objectPath);
-  GameObject* cameraObject = w.find(cameraPath);
-  Camera* camera = cameraObject ? cameraObject->getComponent<Camera>() : nullptr;
-  if (!object || !camera) return std::nullopt;
-  Vec3 p = camera->worldToScreenPoint(object->transform().position());
-  if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= float(r.width) || p.y >= float(r.height)) return std::nullopt;
-  return Vec2{p.x, p.y};
+  return where(w);
+}
+}  // namespace
+
+std::optional<Vec2> screenPosition(const ScreenshotRequest& r, double time, const std::string& objectPath,
+                                   const std::string& cameraPath) {
+  return playHeadlessUntil(r, time, [&](World& w) -> std::optional<Vec2> {
+    GameObject* object = w.find(objectPath);
+    GameObject* cameraObject = w.find(cameraPath);
+    Camera* camera = cameraObject ? cameraObject->getComponent<Camera>() : nullptr;
+    if (!object || !camera) return std::nullopt;
+    Vec3 p = camera->worldToScreenPoint(object->transform().position());
+    if (p.z <= 0 || p.x < 0 || p.y < 0 || p.x >= float(r.width) || p.y >= float(r.height)) return std::nullopt;
+    return Vec2{p.x, p.y};
+  });
+}
+
+std::optional<Vec2> widgetButtonPosition(const ScreenshotRequest& r, double time, const std::string& buttonPath) {
+  return playHeadlessUntil(r, time, [&](World& w) -> std::optional<Vec2> {
+    GameObject* object = w.find(buttonPath);
+    UIButton* button = object ? object->getComponent<UIButton>() : nullptr;
+    if (!button || !object->activeInHierarchy()) return std::nullopt;
+    return button->screenCentre(r.width, r.height);
+  });
 }
 
 std::string tapAt(double time, Vec2 pixel) {

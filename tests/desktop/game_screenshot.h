@@ -62,6 +62,9 @@ Screenshot takeScreenshot(const ScreenshotRequest& request);
 // the bottom-left. Empty when the object or camera is missing or out of view.
 std::optional<Vec2> screenPosition(const ScreenshotRequest& run, double time, const std::string& objectPath,
                                    const std::string& cameraPath);
+// The centre of a widget button at `time` of the request's run, in the same
+// input pixels; empty when it is missing or hidden.
+std::optional<Vec2> widgetButtonPosition(const ScreenshotRequest& run, double time, const std::string& buttonPath);
 // An input script line tapping there.
 std::string tapAt(double time, Vec2 pixel);
 

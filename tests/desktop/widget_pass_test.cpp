@@ -114,6 +114,19 @@ TEST_F(WidgetPassTest, SpritesFillsCornersBordersAndActivation) {
   EXPECT_COLOUR(at(draw(), 0, 0), kBlue, 3);
 }
 
+// A root draws after the cameras of its depth or less and under deeper ones
+// (a network's full-screen ad covers the interface).
+TEST_F(WidgetPassTest, RootsDrawAmongTheCamerasByTheirDepth) {
+  sprite("Box", {0, 0}, {60, 40}, {1, 0, 0, 1});
+  auto* over = world.createObject("Ad Camera")->addComponent<Camera>();
+  over->depth = 1000;
+  over->clearFlags = CameraClearFlags::SolidColor;
+  over->backgroundColor = {1, 1, 1, 1};
+  EXPECT_COLOUR(at(draw(), 0, 0), kWhite, 3);
+  world.find("UI Root (2D)")->getComponent<UIRoot>()->depth = 1000;
+  EXPECT_COLOUR(at(draw(), 0, 0), kRed, 3);
+}
+
 TEST_F(WidgetPassTest, LabelsDrawTheirTextInsideTheirRectangle) {
   sprite("Back", {0, 0}, {120, 200}, {0, 0, 0, 1});
   GameObject* o = world.createObject("Label", anchor);

@@ -156,6 +156,38 @@ TEST(WidgetClickTest, PressAndReleaseOnTheSameTopmostActiveButton) {
   EXPECT_EQ(below->count, 1);
 }
 
+// A root drawn over another (a prompt over a menu) takes the pointer
+// wherever it shows a widget, buttons or not.
+TEST(WidgetClickTest, ARootDrawnOverAnotherTakesThePointerWhereItShows) {
+  WidgetWorld menu(540, 960);
+  Clicks* play = menu.button("Play", {0, 0}, {400, 200});
+  GameObject* prompts = menu.world.createObject("Prompts");
+  auto* promptRoot = prompts->addComponent<UIRoot>();
+  promptRoot->depth = UIRoot::kDefaultDepth + 1;
+  GameObject* cam = menu.world.createObject("Camera", &prompts->transform());
+  auto* promptCamera = cam->addComponent<UICamera>();
+  GameObject* panel = menu.world.createObject("Panel", &cam->transform());
+  panel->transform().setLocalPosition({100, 0, 0});
+  auto* sprite = panel->addComponent<UISprite>();
+  sprite->width = 200;
+  sprite->height = 200;
+
+  menu.click({150, 0});  // under the prompt's panel
+  EXPECT_EQ(play->count, 0);
+  EXPECT_TRUE(menu.camera->coveredAt(menu.at({150, 0})));
+  EXPECT_FALSE(promptCamera->coveredAt(menu.at({150, 0}))) << "nothing is drawn over the prompt";
+  menu.click({-150, 0});  // beside it
+  EXPECT_EQ(play->count, 1);
+  // Drawn under the menu, the same panel takes nothing; hidden, neither.
+  promptRoot->depth = UIRoot::kDefaultDepth - 1;
+  menu.click({150, 0});
+  EXPECT_EQ(play->count, 2);
+  promptRoot->depth = UIRoot::kDefaultDepth + 1;
+  panel->setActive(false);
+  menu.click({150, 0});
+  EXPECT_EQ(play->count, 3);
+}
+
 TEST(WidgetClickTest, PointerEventsClickAndAFailingHandlerDoesNotStopTheOthers) {
   Log::clear();
   Log::setEcho(false);

@@ -3,19 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "engine/ui/text_mesh.h"
+#include "engine/ui/widget.h"
+#include "engine/ui/widget_input.h"
 #include "game/ads/ad_loading.h"
 #include "game/ads/banners_screen.h"
-#include "game/ads/prompt_button.h"
 #include "game/ads/reward_prompt.h"
 #include "game/ads/reward_texts.h"
 #include "game/run/in_game_script.h"
 #include "tests/game/ad_fixture.h"
+#include "tests/game/ui_test_support.h"
+#include "game/ui/menu_script.h"
 
 namespace gm {
 namespace {
 
-// The prompts canvas of the start scene, without an ad manager: the tests raise its events.
+// Where a scripted tap presses a prompt button on the harness's screen.
+Vec2 centreOf(Harness& h, GameObject& button) {
+  const Input& in = h.world().input();
+  return button.getComponent<UIButton>()->screenCentre(in.screenWidth(), in.screenHeight());
+}
+
+// The prompts of the start scene, without an ad manager: the tests raise its events.
 struct Prompts {
   Harness h;
   GameObject* root;
@@ -27,12 +35,15 @@ struct Prompts {
     reward = root->getComponent<AdCoVideoAdCalling>();
     h.frames(1);
   }
-  bool shown(const char* path) { return root->transform().find(path)->gameObject().activeInHierarchy(); }
-  std::string text(const char* path) {
-    return root->transform().find(path)->gameObject().getComponent<TextMesh>()->text();
+  GameObject& at(const char* path) {
+    Transform* t = root->transform().find(std::string("Camera/Anchor/") + path);
+    EXPECT_NE(t, nullptr) << path;
+    return t->gameObject();
   }
+  bool shown(const char* path) { return at(path).activeInHierarchy(); }
+  std::string text(const char* path) { return at(path).getComponent<UILabel>()->text(); }
   void tapOn(const char* path) {
-    h.tap(root->transform().find(path)->gameObject().getComponent<PromptButton>()->screenCentre());
+    h.tap(centreOf(h, at(path)));
     h.frames(2);
   }
 };
@@ -67,13 +78,32 @@ TEST(AdPrompts, TheFiveEventsShowAndHideTheirPrompts) {
   EXPECT_EQ(AdLoading::instance, p.loading);
 }
 
+// The prompts draw over the 3D-text menus, and a tap on a prompt is the
+// prompt's: the menu button under the loading prompt (HOW TO PLAY) takes nothing.
+TEST(AdPrompts, AMenuButtonUnderAShownPromptIsNotTapped) {
+  Harness h;
+  h.store().setInt("PolicyAccepted", 1);
+  h.loadScene(0);
+  h.frames(90);
+  auto* menu = h.component<MenuScriptCS>("MenuGroup");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->CurrentMenu, MenuScriptCS::MainMenu);
+  AdEngine::OnLoadingAd.raise();
+  uitest::tapObject(h, "MenuGroup/MainMenu/Buttons/Button_Instructions");
+  EXPECT_EQ(menu->CurrentMenu, MenuScriptCS::MainMenu);
+  AdEngine::OnAdLoaded.raise();
+  uitest::tapObject(h, "MenuGroup/MainMenu/Buttons/Button_Instructions");
+  EXPECT_EQ(menu->CurrentMenu, MenuScriptCS::InstructionsMenu);
+}
+
 TEST(AdPrompts, TheCountdownFillsOverFifteenSecondsHidesItselfAndStartsOverWhenShownAgain) {
   Prompts p;
-  GameObject* prompt = &p.root->transform().find("InterLoadingPrompt")->gameObject();
+  GameObject* prompt = &p.at("InterLoadingPrompt");
   auto* countdown = prompt->getComponent<LoadingAd>();
   prompt->setActive(true);
   p.h.seconds(7.5);
   EXPECT_NEAR(countdown->fillAmount(), 0.5f, 0.01f);
+  EXPECT_NEAR(p.at("InterLoadingPrompt/Bar/Fill").getComponent<UISprite>()->fillAmount(), 0.5f, 0.01f);
   EXPECT_EQ(p.text("InterLoadingPrompt/Percentage"), "50%");
   prompt->setActive(false);
   prompt->setActive(true);
@@ -184,22 +214,27 @@ TEST(AdRewardedPlay, PressingTheVideoButtonWatchingAndClaimingAddsTheCoins) {
   AdEngine* ads = AdEngine::_instance;
   ASSERT_NE(ads, nullptr);
   EXPECT_EQ(ads->videoadPriority, std::vector<int>{1});
-  GameObject* prompts = h.world().find("Engine/AdPrompts");
+  GameObject* prompts = h.world().find("Engine/AdPrompts/Camera/Anchor");
   ASSERT_NE(prompts, nullptr);
-  auto* button = prompts->transform().find("VideoButton")->gameObject().getComponent<PromptButton>();
-  ASSERT_TRUE(button->gameObject().activeInHierarchy());
-  h.tap(button->screenCentre());
+  GameObject& button = prompts->transform().find("VideoButton")->gameObject();
+  ASSERT_TRUE(button.activeInHierarchy());
+  h.tap(centreOf(h, button));
   pace(0.5);
   ASSERT_NE(ads->networks().fullScreen(), nullptr);
   EXPECT_TRUE(ads->networks().fullScreen()->video);
-  pace(3.2);  // two seconds of video, then its end card closes it
+  // The video has the touches: the button under it asks for nothing more.
+  const int requests = ads->networks().loadsRequested("StartApp", AdFormat::RewardedVideo);
+  h.tap(centreOf(h, button));
+  pace(0.2);
+  EXPECT_EQ(ads->networks().loadsRequested("StartApp", AdFormat::RewardedVideo), requests);
+  pace(3.0);  // two seconds of video, then its end card closes it
   EXPECT_EQ(ads->networks().fullScreen(), nullptr);
   GameObject* panel = &prompts->transform().find("VideoAddCongoPrompt")->gameObject();
   ASSERT_TRUE(panel->activeInHierarchy());
   auto* run = h.component<InGameScriptCS>("Player");
   ASSERT_NE(run, nullptr);
   const int wallet = run->getCurrencyCount();
-  h.tap(prompts->transform().find("VideoAddCongoPrompt/videoBg/okBtn")->gameObject().getComponent<PromptButton>()->screenCentre());
+  h.tap(centreOf(h, prompts->transform().find("VideoAddCongoPrompt/videoBg/okBtn")->gameObject()));
   pace(0.1);
   EXPECT_EQ(h.store().getInt("Total_money"), 55);
   EXPECT_EQ(run->getCurrencyCount(), wallet + 50);  // and the shop can spend them now

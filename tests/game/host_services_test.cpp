@@ -70,11 +70,14 @@ class StartScene : public ::testing::Test {
     h.frames(3);
     ASSERT_EQ(menu()->CurrentMenu, MenuScriptCS::GameOverMenu);
   }
-  // The game scene came back through the start scene with a fresh run controller.
-  void expectBackInTheGame(const InGameScriptCS* before) {
-    for (int i = 0; i < 10 && (!inGameScene() || game() == before); ++i) h.frames(1);
+  // The game scene came back through the start scene (two loads) with a fresh
+  // run controller. Counted in scene loads: a new controller may well be
+  // allocated where the old one was, so its address proves nothing.
+  void expectBackInTheGame(int loadsBefore) {
+    for (int i = 0; i < 10 && (!inGameScene() || world().scenesLoaded() < loadsBefore + 2); ++i) h.frames(1);
     ASSERT_TRUE(inGameScene());
-    EXPECT_NE(game(), before);
+    EXPECT_EQ(world().scenesLoaded(), loadsBefore + 2) << "the start scene, then the game scene";
+    EXPECT_FALSE(game()->bGameOver);
     EXPECT_EQ(engines(), 1) << "one services script per launch";
     h.frames(2);
     EXPECT_EQ(menu()->CurrentMenu, MenuScriptCS::MainMenu);
@@ -100,9 +103,9 @@ TEST_F(StartScene, TheDefaultStartPlaysRunAfterRun) {
 
   // Run 1 ends in a crash; PLAY AGAIN goes through the start scene to a new game scene.
   crash();
-  const InGameScriptCS* first = game();
+  const int loadsAfterRun1 = world().scenesLoaded();
   tapObject(h, "MenuGroup/GameOver/Buttons/Button_Play");
-  expectBackInTheGame(first);
+  expectBackInTheGame(loadsAfterRun1);
 
   // Run 2 is left from the pause menu.
   tapPlay();
@@ -110,9 +113,9 @@ TEST_F(StartScene, TheDefaultStartPlaysRunAfterRun) {
   game()->pauseGame();
   h.frames(3);
   ASSERT_EQ(menu()->CurrentMenu, MenuScriptCS::PauseMenu);
-  const InGameScriptCS* second = game();
+  const int loadsAfterRun2 = world().scenesLoaded();
   tapObject(h, "MenuGroup/PauseMenu/Buttons/Button_Back");
-  expectBackInTheGame(second);
+  expectBackInTheGame(loadsAfterRun2);
 
   // Run 3.
   tapPlay();
