@@ -4,11 +4,10 @@
 // change lane, jump or duck, and gives its decision to the game as key
 // presses through the runtime's input, exactly as a keyboard would.
 //
-// Sections: the run's watch (counts and how the run ended); the track seen
-// from the player (obstacles and ground ahead in the player's frame); the
-// planner (every state the runner could be in over the next two seconds,
-// for each first action, against that picture);
-// the driver (menu tap, key presses, the frame loop and the JSON summary).
+// Sections: the run's watch (counts and how the run ended); the pickups it
+// heads for; the driver (menu tap, key presses, when to plan again, the frame
+// loop and the JSON summary). What it sees of the track is bot_track_view,
+// how it plans is bot_planner.
 #include "platform/headless/autoplay.h"
 
 #include "engine/ui/widget_input.h"
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/anim/animation.h"
@@ -36,9 +34,10 @@
 #include "game/track/elements_generator.h"
 #include "game/track/passability.h"
 #include "game/track/pits_main_controller.h"
-#include "game/track/powerup_script.h"
 #include "game/track/powerups_main_controller.h"
 #include "game/ui/menu_script.h"
+#include "platform/headless/bot_planner.h"
+#include "platform/headless/bot_track_view.h"
 #include "platform/headless/runtime.h"
 
 namespace gm {
@@ -48,8 +47,8 @@ namespace {
 constexpr float kStep = 0.02f;      // the game's fixed step
 constexpr double kFrame = 1.0 / 60;  // the bot's frame
 constexpr float kLaneWidth = 16.f;  // lanes at -16, 0, +16 along the left normal
-constexpr int kReachSteps = 100;    // how far ahead a way through is looked for (2 s)
-constexpr float kSightAhead = 520;  // what the bot reads of the track ahead
+constexpr int kReplanSteps = 40;    // the longest a plan is followed
+constexpr float kDriftAllowed = 1;  // units off the plan's baseline before it is made again
 
 // --- the run's watch ---------------------------------------------------------
 
@@ -111,330 +110,26 @@ class RunWatch {
   double endTime_ = 0;
 };
 
-// --- the track seen from the player --------------------------------------------
+// --- the pickups it heads for ----------------------------------------------------
 
-// A box in the player's frame: along the running direction from the player,
-// sideways along the left normal from the path's centre line, and up from
-// the ground under the player.
-struct TrackBox {
-  float a0, a1, l0, l1, y0, y1;
-};
-
-struct Frame {
-  Vec3 origin;  // the player's position
-  Vec2 dir, normal, mid;
-  float groundY = 0;
-  float lateral = 0;  // the player's own offset from the centre line
-};
-
-// Ground samples by world cell (the key holds the cell's x and z), kept
-// like a map that is emptied once it holds more than kMaxSamples, so what
-// the bot remembers is the same as with any map. The planner probes it from
-// its inner loop: a fixed open-addressed table holds the samples, and in
-// front of it a small direct-mapped copy by the cell's low x and z bits keeps
-// the stretch of track around the player in cache.
-class GroundSamples {
- public:
-  GroundSamples() : slots_(kSlots), recent_(kRecent) {}
-  // Null when the cell has not been sampled.
-  const bool* find(uint64_t key) {
-    Slot& r = recent_[recentOf(key)];
-    if (r.used && r.key == key) return &r.ground;
-    for (size_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
-      const Slot& s = slots_[i];
-      if (!s.used) return nullptr;
-      if (s.key == key) {
-        r = s;
-        return &r.ground;
-      }
-    }
-  }
-  void add(uint64_t key, bool ground) {
-    if (size_ > kMaxSamples) clear();  // the track behind is never asked for again
-    size_t i = slotOf(key);
-    while (slots_[i].used) i = (i + 1) & (kSlots - 1);
-    slots_[i] = recent_[recentOf(key)] = Slot{key, true, ground};
-    ++size_;
-  }
-
- private:
-  static constexpr size_t kMaxSamples = 4096;
-  static constexpr size_t kSlots = 16384;  // a power of two, under a third full
-  static constexpr size_t kRecent = 4096;  // 64 by 64 cells
-  struct Slot {
-    uint64_t key = 0;
-    bool used = false, ground = false;
-  };
-  static size_t slotOf(uint64_t key) {
-    key ^= key >> 31;
-    key *= 0x9E3779B97F4A7C15ull;
-    return size_t(key >> 40) & (kSlots - 1);
-  }
-  static size_t recentOf(uint64_t key) { return size_t((key >> 32) & 63) | size_t(key & 63) << 6; }
-  void clear() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
-    std::fill(recent_.begin(), recent_.end(), Slot{});
-    size_ = 0;
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<Slot> recent_;
-  size_t size_ = 0;
-};
-
-class TrackView {
- public:
-  TrackView() { seen_.fill(kUnknown); }
-
-  void see(World& w, const Frame& f, ElementsGeneratorCS* gen) {
-    frame_ = f;
-    seen_.fill(kUnknown);
-    obstacles_.clear();
-    pickups_.clear();
-    physics_ = w.physics();
-    if (!gen) return;
-    for (size_t k = 0; k < gen->elements.size(); ++k) {
-      const Element& e = gen->elements[k];
-      const bool obstacle = e.elementType == ElementType::SingleLaneObstacle || e.elementType == ElementType::MultiLaneObstacle;
-      for (Transform* t : e.tPrefabHandle) {
-        if (!t || !t->gameObject().activeInHierarchy()) continue;
-        Vec3 rel = t->position() - f.origin;
-        float along = rel.x * f.dir.x + rel.z * f.dir.y;
-        if (along < -30 || along > kSightAhead) continue;
-        if (obstacle) addObstacle(*t);
-        else if (auto* p = t->gameObject().getComponent<PowerupScriptCS>(); p && p->PUState == 0) addPickup(*t);
-      }
-    }
-    // Nearest first: the planner stops reading at the first box beyond its reach.
-    std::sort(obstacles_.begin(), obstacles_.end(), [](const TrackBox& x, const TrackBox& y) { return x.a0 < y.a0; });
-  }
-
-  // Sorted by a0.
-  const std::vector<TrackBox>& obstacles() const { return obstacles_; }
-  // Pickups still lying on the track, as (along, lateral).
-  const std::vector<Vec2>& pickups() const { return pickups_; }
-
-  // Whether there is ground under the point `along` ahead at `lateral` (the
-  // nearest lane). Samples are cast once per 5 units of track and lane, in
-  // world cells, and kept while the player is near them.
-  bool groundAt(float along, float lateral) {
-    // The nearest lane, rounding halves away from the middle as lround does.
-    const float lanes = -lateral / kLaneWidth;
-    const int lane = lanes >= 0.5f ? 1 : (lanes <= -0.5f ? -1 : 0);
-    const float cell = std::floor(along / kGroundSpacing);
-    // The plans of one frame ask for the same few cells again and again.
-    int8_t* seen = nullptr;
-    if (cell >= 0 && cell < float(kSeenCells)) {
-      seen = &seen_[size_t(cell) * 3 + size_t(lane + 1)];
-      if (*seen != kUnknown) return *seen != 0;
-    }
-    const bool g = groundInCell(cell, lane);
-    if (seen) *seen = g ? 1 : 0;
-    return g;
-  }
-
- private:
-  static constexpr float kGroundSpacing = 5.f;
-  static constexpr size_t kSeenCells = 110;  // 550 ahead: past any plan's reach
-  static constexpr int8_t kUnknown = -1;
-
-  bool groundInCell(float cell, int lane) {
-    const float a = (cell + 0.5f) * kGroundSpacing;
-    Vec2 xz = Vec2{frame_.origin.x, frame_.origin.z} + frame_.dir * a +
-              frame_.normal * (float(lane) * -kLaneWidth - frame_.lateral);
-    const int64_t cx = int64_t(std::floor(xz.x / kGroundSpacing)), cz = int64_t(std::floor(xz.y / kGroundSpacing));
-    const uint64_t key = (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cz));
-    if (const bool* known = ground_.find(key)) return *known;
-    Vec3 p{xz.x, frame_.origin.y, xz.y};
-    RaycastHit hit;
-    // From far above: a ramp ahead rises well over the runner.
-    bool g = !physics_ || physics_->linecast(p + Vec3{0, 300, 0}, p + Vec3{0, -100, 0}, ControllerScriptCS::kGroundMask, hit,
-                                             SensorHits::Ignore);
-    ground_.add(key, g);
-    return g;
-  }
-
-  void toFrame(const Aabb& b, TrackBox& out) const {
-    out = {1e9f, -1e9f, 1e9f, -1e9f, b.min.y - frame_.groundY, b.max.y - frame_.groundY};
-    for (int i = 0; i < 4; ++i) {
-      Vec2 c{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.z : b.min.z};
-      Vec2 fromPlayer = c - Vec2{frame_.origin.x, frame_.origin.z};
-      Vec2 fromMid = c - frame_.mid;
-      float a = fromPlayer.x * frame_.dir.x + fromPlayer.y * frame_.dir.y;
-      float l = fromMid.x * frame_.normal.x + fromMid.y * frame_.normal.y;
-      out.a0 = std::min(out.a0, a);
-      out.a1 = std::max(out.a1, a);
-      out.l0 = std::min(out.l0, l);
-      out.l1 = std::max(out.l1, l);
-    }
-  }
-
-  void addObstacle(Transform& t) {
-    auto& colliders = collidersOf(t);
-    for (Collider* c : colliders) {
-      if (!c->isRegistered() || c->isTrigger) continue;
-      TrackBox box;
-      const Aabb& b = c->worldBounds();
-      toFrame(b, box);
-      // Heights above the obstacle's own ground (it stands on it): on a ramp
-      // the runner rises with the ground as it goes.
-      box.y0 = b.min.y - t.position().y;
-      box.y1 = b.max.y - t.position().y;
-      obstacles_.push_back(box);
-    }
-  }
-
-  void addPickup(Transform& t) {
-    Vec3 p = t.position();
-    Vec2 rel = Vec2{p.x, p.z} - Vec2{frame_.origin.x, frame_.origin.z};
-    Vec2 fromMid = Vec2{p.x, p.z} - frame_.mid;
-    pickups_.push_back({rel.x * frame_.dir.x + rel.y * frame_.dir.y, fromMid.x * frame_.normal.x + fromMid.y * frame_.normal.y});
-  }
-
-  // Pool instances live for the whole run, so their colliders are looked up once.
-  std::vector<Collider*>& collidersOf(Transform& t) {
-    auto it = colliders_.find(&t);
-    if (it != colliders_.end()) return it->second;
-    auto& list = colliders_[&t];
-    t.gameObject().getComponentsInChildren(list);
-    return list;
-  }
-
-  Frame frame_;
-  PhysicsWorld* physics_ = nullptr;
-  std::vector<TrackBox> obstacles_;
-  std::vector<Vec2> pickups_;
-  GroundSamples ground_;
-  std::array<int8_t, kSeenCells * 3> seen_;  // this frame's answers by cell ahead and lane
-  std::unordered_map<Transform*, std::vector<Collider*>> colliders_;
-};
-
-// --- the planner -----------------------------------------------------------------
-
-enum class Action { None, Jump, Duck, Left, Right };
-
-struct PlayerState {
-  float speed = 0;  // units per second along the track
-  float lateral = 0;
-  int lane = 0;
-  float height = 0.6f;  // character y above the ground under it
-  float upward = 0;
-  bool inAir = false, ducking = false;
-  float duckLeft = 0;  // seconds of the duck under way
-};
-
-float pickupScore(const TrackView& view, int lane) {
+float pickupScore(const bot::TrackView& view, int lane) {
   float score = 0;
   for (Vec2 p : view.pickups())
     if (p.x > 0 && p.x < 150 && std::fabs(p.y - float(lane) * -kLaneWidth) < 6) score += 1;
   return score;
 }
 
-// The track view as the runner-state model reads it.
-class ViewCourse : public passability::Course {
- public:
-  explicit ViewCourse(TrackView& view) : view_(view) {
-    for (const TrackBox& b : view.obstacles()) boxes_.push_back({b.a0, b.a1, b.l0, b.l1, b.y0, b.y1});
-  }
-  const std::vector<passability::Box>& boxes() const override { return boxes_; }
-  bool ground(float along, int lane) override { return along < 0 || view_.groundAt(along, -kLaneWidth * float(lane)); }
-
- private:
-  TrackView& view_;
-  std::vector<passability::Box> boxes_;
-};
-
-// The one state a single-state set holds.
-bool onlyState(const passability::Reach::Masks& m, passability::State& out) {
-  for (size_t v = 0; v < m.size(); ++v)
-    if (m[v]) {
-      const int bit = __builtin_ctzll(m[v]);
-      out.vertical = int(v);
-      out.target = bit / passability::Reach::kLateral - 1;
-      out.q = bit % passability::Reach::kLateral - 10;
-      return true;
-    }
-  return false;
-}
-
-// How many steps a first action keeps some way open (kReachSteps: all of
-// them) when it is followed by `hold` steps without a key. A key pressed now
-// is read after the physics steps of the next frame (`delay`: 0 or 1 of them).
-int stepsKeptOpen(const passability::Reach& reach, const passability::State& now, int delay, Action first,
-                  const std::vector<passability::Reach::Masks>& blocks, int hold = 0) {
-  using passability::Reach;
-  Reach::Masks states, next;
-  passability::State s = now;
-  int i = 0;
-  for (; i < delay; ++i) {
-    reach.stepOne(s, passability::Action::None, blocks[size_t(i + 1)], states);
-    if (!onlyState(states, s)) return i;
-  }
-  // A jump pressed in the air is kept for the landing: the controller takes
-  // off at the first step it can.
-  if (first == Action::Jump)
-    for (; !reach.takesJump(s.vertical) && i + 1 < int(blocks.size()); ++i) {
-      reach.stepOne(s, passability::Action::None, blocks[size_t(i + 1)], states);
-      if (!onlyState(states, s)) return i;
-    }
-  for (int k = 0; k <= hold; ++k) {
-    ++i;
-    reach.stepOne(s, k == 0 ? passability::Action(first) : passability::Action::None, blocks[size_t(i)], states);
-    if (!onlyState(states, s)) return i - 1;
-  }
-  for (++i; i < int(blocks.size()); ++i) {
-    reach.stepAll(states, blocks[size_t(i)], next);
-    states = next;
-    if (Reach::empty(states)) return i - 1;
-  }
-  return int(blocks.size()) - 1;
-}
-
-// Every state the runner could be in over the next two seconds, for each
-// first action. A plan that needs its next key at exactly the right step is
-// one a small misreading of the track breaks (it is read in 5-unit cells), so
-// the action taken is the one that keeps a way open with the longest wait
-// after it, running on before a jump or a duck before a lane; else the one
-// that keeps a way open longest. With time to spare, a lane towards pickups.
-Action chooseByReach(const passability::Reach& reach, const passability::State& now, int delay, float speed,
-                     Vec2 front, TrackView& view) {
-  constexpr int kSlackSteps = 4;
-  ViewCourse course(view);
-  std::vector<passability::Reach::Masks> blocks(kReachSteps + 1);
-  // Mid-jump the runner is already ahead of where running would have taken it.
-  const float lead = reach.alongLead(now.vertical);
-  for (int i = 1; i <= kReachSteps; ++i)
-    reach.blocked(course, speed * kStep * float(i) - lead, blocks[size_t(i)], front.x, front.y);
-  auto possible = [&](Action a) {
-    return !((a == Action::Left && now.target == -1) || (a == Action::Right && now.target == 1));
-  };
-  if (stepsKeptOpen(reach, now, delay, Action::None, blocks, kSlackSteps) >= kReachSteps) {
-    if (now.vertical == 0 && now.q == now.target * 10) {
-      const float here = pickupScore(view, now.target);
-      for (Action a : {Action::Left, Action::Right}) {
-        if (!possible(a) || pickupScore(view, now.target + (a == Action::Left ? -1 : 1)) <= here + 1) continue;
-        if (stepsKeptOpen(reach, now, delay, a, blocks, kSlackSteps) >= kReachSteps) return a;
-      }
-    }
-    return Action::None;
-  }
-  for (int hold = kSlackSteps - 1; hold >= 0; --hold)
-    for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right})
-      if (possible(a) && stepsKeptOpen(reach, now, delay, a, blocks, hold) >= kReachSteps) return a;
-  int best = -1;
-  Action bestAction = Action::None;
-  for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right}) {
-    if (!possible(a)) continue;
-    const int kept = stepsKeptOpen(reach, now, delay, a, blocks);
-    if (kept > best) {
-      best = kept;
-      bestAction = a;
-    }
-  }
-  return bestAction;
+// The lane next to `lane` with clearly more pickups ahead, or `lane`.
+int wantedLane(const bot::TrackView& view, int lane) {
+  const float here = pickupScore(view, lane);
+  for (int side : {-1, 1})
+    if (lane + side >= -1 && lane + side <= 1 && pickupScore(view, lane + side) > here + 1) return lane + side;
+  return lane;
 }
 
 // --- the driver --------------------------------------------------------------------
+
+using bot::Action;
 
 const char* keyFor(Action a) {
   switch (a) {
@@ -584,52 +279,79 @@ class Driver {
   }
 
   // The front sensor's offset from the character (world x, as the controller
-  // places it) in the track frame: along the heading and along the left normal.
-  Vec2 frontOffset(const Frame& f) const {
+  // places it) in the path's frame: along the heading and along the left normal.
+  static Vec2 frontOffset(Vec2 heading) {
     const float ahead = passability::RunnerShape{}.frontAhead;
-    return {ahead * f.dir.x, ahead * f.normal.x};
+    return {ahead * heading.x, ahead * ControllerScriptCS::rotateAlongZAxis(heading, 90).x};
+  }
+
+  // Seconds of the slide still to play.
+  float duckSecondsLeft() const {
+    float left = 0.3f;
+    if (ctrl_->aPlayer)
+      if (AnimationState* slide = ctrl_->aPlayer->findState("slide"); slide && slide->speed > 0)
+        left = std::max(0.f, (slide->length() - slide->time) / slide->speed);
+    return left;
+  }
+
+  // The runner as the planner names it; in the air, the jump the plan began in.
+  bot::State observed() const {
+    bot::State s;
+    s.target = ctrl_->iLanePosition;
+    s.q = std::clamp(int(std::lround(-ctrl_->fHorizontalDistance / kLaneWidth * 10)), -10, 10);
+    if (ctrl_->bJumpFlag) s.phase = bot::Planner::kTakeOff;
+    else if (ctrl_->bInAir) s.phase = bot::Planner::kCurrentJump;
+    else if (ctrl_->bInDuck) s.phase = planner_.duckPhase(int(std::lround(duckSecondsLeft() / kStep)));
+    return s;
+  }
+
+  void plan(int stepNow) {
+    const Vec3 at = ctrl_->transform().position();
+    const float covered = ctrl_->fCurrentDistance - ctrl_->fCurrentDistanceOnPath;
+    if (points_) view_.see(w_, *points_, covered, gen_, ctrl_->fCurrentDistance, {at.x, at.z});
+    bot::Start start;
+    start.q = std::clamp(int(std::lround(-ctrl_->fHorizontalDistance / kLaneWidth * 10)), -10, 10);
+    start.target = ctrl_->iLanePosition;
+    start.inAir = ctrl_->bInAir;
+    start.y = at.y;
+    start.upward = ctrl_->fCurrentUpwardVelocity;
+    start.inJump = ctrl_->bInJump;
+    start.forwardStep = ctrl_->fCurrentForwardSpeed;
+    start.walkSpeed = ctrl_->fCurrentWalkSpeed;
+    start.lip = lastGroundY_;
+    const Vec2 front = frontOffset(view_.heading());
+    planner_.plan(start, view_, front.x, front.y);
+    wantedLane_ = wantedLane(view_, ctrl_->iLanePosition);
+    planStep_ = stepNow;
+    planFrom_ = ctrl_->fCurrentDistance;
+    planInAir_ = ctrl_->bInAir;
+    planPlacements_ = gen_ ? gen_->iPlacementsMade : 0;
   }
 
   void decide() {
     if (game_->isGamePaused() || game_->isEnergyZero() || !ctrl_->bControlsEnabled) return;
-    Frame f;
-    f.origin = ctrl_->transform().position();
-    Vec2 dir{ctrl_->CurrentDirection.x, ctrl_->CurrentDirection.z};
-    float len = dir.magnitude();
-    f.dir = len > 1e-6f ? dir / len : Vec2{1, 0};
-    f.normal = ControllerScriptCS::rotateAlongZAxis(f.dir, 90);
-    f.mid = points_ ? points_->Current_MidPoint : Vec2{f.origin.x, f.origin.z};
-    f.groundY = ctrl_->bInAir ? ctrl_->fContactPointY : f.origin.y - 0.6f;
-    if (ctrl_->bInAir && ctrl_->fContactPointY < -1000) f.groundY = f.origin.y;
-    f.lateral = ctrl_->fHorizontalDistance;
-    view_.see(w_, f, gen_);
-
-    PlayerState s;
-    s.speed = ctrl_->fCurrentForwardSpeed / kStep;
-    s.lateral = ctrl_->fHorizontalDistance;
-    s.lane = ctrl_->iLanePosition;
-    s.inAir = ctrl_->isInAir();
-    s.height = s.inAir ? ctrl_->transform().position().y - f.groundY : 0.6f;
-    s.upward = ctrl_->bInAir ? ctrl_->fCurrentUpwardVelocity : (ctrl_->bJumpFlag ? 185.f : 0.f);
-    s.ducking = ctrl_->bInDuck;
-    s.duckLeft = 0.3f;
-    if (ctrl_->aPlayer)
-      if (AnimationState* slide = ctrl_->aPlayer->findState("slide"); slide && slide->speed > 0)
-        s.duckLeft = std::max(0.f, (slide->length() - slide->time) / slide->speed);
-    passability::State now;
-    now.target = ctrl_->iLanePosition;
-    now.q = std::clamp(int(std::lround(-ctrl_->fHorizontalDistance / kLaneWidth * 10)), -10, 10);
-    if (ctrl_->bJumpFlag) now.vertical = passability::Reach::kTakeOff;
-    else if (ctrl_->bInAir)
-      now.vertical = ctrl_->fCurrentUpwardVelocity < 0 ? reach_.fallingPhaseAt(s.height - 0.6f)
-                                                       : reach_.jumpPhaseFor(ctrl_->fCurrentUpwardVelocity);
-    else if (s.ducking) now.vertical = reach_.duckPhaseFor(s.duckLeft);
     const Time& time = w_.time();
+    const int stepNow = int(std::lround(time.fixedTime() / time.fixedDeltaTime()));
+    if (ctrl_->fContactPointY > -1000) lastGroundY_ = ctrl_->fContactPointY;
+    // A plan holds until the runner takes off or lands (its jump is then
+    // known exactly), its far end comes near, or the runner is not where
+    // it expected.
+    bot::State s = observed();
+    int n = stepNow - planStep_;
+    const bool onCourse = n >= 0 && n < kReplanSteps &&
+                          std::fabs(ctrl_->fCurrentDistance - planFrom_ - planner_.along(n)) < kDriftAllowed;
+    // Obstacles placed since the plan may stand inside it.
+    const int placements = gen_ ? gen_->iPlacementsMade : 0;
+    if (planStep_ < 0 || !onCourse || ctrl_->bInAir != planInAir_ || placements != planPlacements_ || !planner_.safe(s, n)) {
+      plan(stepNow);
+      s = observed();
+      n = 0;
+    }
     const int delay = std::min(1, time.fixedStepsWithin(std::min(kFrame, double(time.maximumDeltaTime())) * time.timeScale()));
     // A jump already kept for the landing goes off whatever is pressed now.
     const bool jumpKept = ctrl_->bDirectionQueueFlag && ctrl_->directionQueue == SwipeDirection::Jump;
-    Action a = jumpKept ? Action::None : chooseByReach(reach_, now, delay, s.speed, frontOffset(f), view_);
-    if (a == Action::Duck && s.ducking) a = Action::None;
+    Action a = jumpKept ? Action::None : planner_.choose(s, n, delay, wantedLane_);
+    if (a == Action::Duck && ctrl_->bInDuck) a = Action::None;
     presser_.press(keyFor(a));
   }
 
@@ -662,8 +384,14 @@ class Driver {
   PowerupsMainControllerCS* powerups_ = nullptr;
   EnemyControllerCS* enemy_ = nullptr;
   Presser& presser_;
-  TrackView view_;
-  passability::Reach reach_{passability::RunnerShape{}, 1.0f};
+  bot::TrackView view_;
+  bot::Planner planner_{passability::RunnerShape{}, 1.0f};
+  int planStep_ = -1;  // the fixed step the plan starts at
+  float planFrom_ = 0;  // and the distance
+  bool planInAir_ = false;
+  int planPlacements_ = 0;
+  int wantedLane_ = 0;
+  float lastGroundY_ = 0;
   RunWatch watch_;
 };
 

@@ -1,0 +1,461 @@
+#include "platform/headless/bot_planner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gm::bot {
+
+namespace {
+
+// Lateral bits: three groups of 21 (one per target lane), q + 10 within each.
+constexpr int kLateral = 21;
+constexpr uint64_t kGroupMinus = (uint64_t(1) << kLateral) - 1;
+constexpr uint64_t kGroupZero = kGroupMinus << kLateral;
+constexpr uint64_t kGroupPlus = kGroupMinus << (2 * kLateral);
+constexpr uint64_t kAll = kGroupMinus | kGroupZero | kGroupPlus;
+
+constexpr uint64_t bitOf(int q, int target) { return uint64_t(1) << ((target + 1) * kLateral + q + 10); }
+
+// The bit each group's strafe settles on, and those above and below it.
+constexpr uint64_t kSettled = bitOf(-10, -1) | bitOf(0, 0) | bitOf(10, 1);
+constexpr uint64_t kAbove = (kGroupMinus & ~bitOf(-10, -1)) | (kGroupZero & ~((bitOf(0, 0) << 1) - 1));
+constexpr uint64_t kBelow = (kGroupZero & (bitOf(0, 0) - 1)) | (kGroupPlus & (bitOf(10, 1) - 1));
+
+// Every state one tenth of a lane toward its target.
+uint64_t strafe(uint64_t m) { return (m & kSettled) | ((m & kAbove) >> 1) | ((m & kBelow) << 1); }
+uint64_t beforeStrafe(uint64_t y) { return (y & kSettled) | ((y << 1) & kAbove) | ((y >> 1) & kBelow); }
+// A lane key: every state's target one lane over (none beyond the outer lanes).
+uint64_t towardLeft(uint64_t m) { return (m & kGroupMinus) | ((m & (kGroupZero | kGroupPlus)) >> kLateral); }
+uint64_t towardRight(uint64_t m) { return (m & kGroupPlus) | ((m & (kGroupZero | kGroupMinus)) << kLateral); }
+uint64_t beforeLeft(uint64_t y) { return (y & kGroupMinus) | ((y & (kGroupMinus | kGroupZero)) << kLateral); }
+uint64_t beforeRight(uint64_t y) { return (y & kGroupPlus) | ((y & (kGroupPlus | kGroupZero)) >> kLateral); }
+
+uint64_t allGroups(uint64_t g) { return g | (g << kLateral) | (g << (2 * kLateral)); }
+
+// The states whose nearest lane (halves rounded away from the middle) has no ground.
+uint64_t withoutGround(uint8_t lanes) {
+  if (lanes == 7) return 0;
+  uint64_t g = 0;
+  for (int q = -10; q <= 10; ++q) {
+    const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
+    if (!(lanes & (1 << (lane + 1)))) g |= uint64_t(1) << (q + 10);
+  }
+  return allGroups(g);
+}
+
+}  // namespace
+
+Planner::Planner(const passability::RunnerShape& shape, float margin) : shape_(shape), margin_(margin) {
+  buildPhases();
+  blocked_.resize(kHorizon + 1);
+  land_.resize(kHorizon + 1);
+  safe_.resize(kHorizon + 1);
+}
+
+void Planner::buildPhases() {
+  const passability::RunnerShape& r = shape_;
+  landedCount_ = 40;
+  jumpCount_ = (kPhases - 4 - r.duckSteps - landedCount_) / 2;
+  jump0_ = 2;
+  duck0_ = jump0_ + jumpCount_;
+  landed0_ = duck0_ + r.duckSteps;
+  takeOffAfterLanding_ = landed0_ + landedCount_;
+  jumpAfterLanding0_ = takeOffAfterLanding_ + 1;
+
+  // The jump as the controller steps it, on past where level ground would
+  // end it: the ground decides where it lands.
+  std::vector<float> heights;
+  float upward = r.jumpPush, h = 0;
+  flatJumpSteps_ = 0;
+  for (int k = 1; k <= jumpCount_; ++k) {
+    upward = std::max(upward - r.gravity * r.step, -r.jumpPush);
+    h += upward * (r.step / r.jumpSlowdown);
+    if (h >= -r.runHeight) flatJumpSteps_ = k;
+    heights.push_back(h);
+  }
+  // A jump's lead: in the air the speed eases toward the jump's gain at one
+  // step length a step, on the ground back at two.
+  auto jumpChain = [&](int first, int family, float excess, float lead) {
+    for (int k = 1; k <= jumpCount_; ++k) {
+      excess += (r.jumpSpeedGain - excess) * r.step;
+      lead += excess * r.step;
+      Phase& p = phases_[size_t(first + k - 1)];
+      p = Phase{};
+      p.next = k < jumpCount_ ? first + k : first + k - 1;
+      p.landTo = landed0_;
+      p.inAir = true;
+      p.k = k;
+      p.family = family;
+      p.height = heights[size_t(k - 1)];
+      p.falling = k >= 2 && p.height < heights[size_t(k - 2)];
+      p.lead = lead;
+    }
+  };
+  jumpChain(jump0_, 0, 0, 0);
+  float excess = 0, lead = 0;
+  for (int k = 1; k <= flatJumpSteps_; ++k) {
+    excess += (r.jumpSpeedGain - excess) * r.step;
+    lead += excess * r.step;
+  }
+  for (int k = 1; k <= landedCount_; ++k) {
+    excess -= excess * 2 * r.step;
+    lead += excess * r.step;
+    Phase& p = phases_[size_t(landed0_ + k - 1)];
+    p = Phase{};
+    p.next = k < landedCount_ ? landed0_ + k : landed0_ + k - 1;  // the lead stays on
+    p.jumpTo = takeOffAfterLanding_;
+    p.duckTo = duck0_;
+    p.lead = lead;
+  }
+  const Phase& landed = phases_[size_t(landed0_)];
+  Phase& again = phases_[size_t(takeOffAfterLanding_)];
+  again = Phase{};
+  again.next = jumpAfterLanding0_;
+  again.landTo = landed0_;
+  again.lead = landed.lead;
+  float landedExcess = flatJumpSteps_ > 0 ? 0 : 0;
+  {
+    // The excess a step after the landing, where the next jump starts from.
+    float e = 0;
+    for (int k = 1; k <= flatJumpSteps_; ++k) e += (r.jumpSpeedGain - e) * r.step;
+    landedExcess = e * (1 - 2 * r.step);
+  }
+  jumpChain(jumpAfterLanding0_, 1, landedExcess, landed.lead);
+
+  Phase& run = phases_[kRunning];
+  run = Phase{};
+  run.jumpTo = kTakeOff;
+  run.duckTo = duck0_;
+  Phase& takeOff = phases_[kTakeOff];
+  takeOff = Phase{};
+  takeOff.next = jump0_;
+  takeOff.landTo = landed0_;
+  for (int k = 1; k <= r.duckSteps; ++k) {
+    Phase& p = phases_[size_t(duck0_ + k - 1)];
+    p = Phase{};
+    p.next = k < r.duckSteps ? duck0_ + k : kRunning;
+    p.jumpTo = kTakeOff;
+    p.ducked = true;
+  }
+  Phase& current = phases_[kCurrentJump];
+  current = Phase{};
+  current.next = kCurrentJump;
+  current.landTo = kRunning;
+  current.inAir = true;
+  maxLead_ = 0;
+  for (const Phase& p : phases_) maxLead_ = std::max(maxLead_, p.lead);
+}
+
+int Planner::duckPhase(int stepsLeft) const {
+  return duck0_ + std::clamp(shape_.duckSteps - stepsLeft, 1, shape_.duckSteps) - 1;
+}
+
+float Planner::airHeight(int phase, int i) const {
+  if (phase == kCurrentJump) return currentY_[size_t(i)];
+  const Phase& p = phases_[size_t(phase)];
+  return takeOffGround_[size_t(p.family)][size_t(std::max(0, i - p.k))] + shape_.runHeight + p.height;
+}
+
+int Planner::nextPhase(int phase, uint64_t m, int toStep) const {
+  const Phase& p = phases_[size_t(phase)];
+  return (m & land_[size_t(toStep)][size_t(phase)]) ? p.landTo : p.next;
+}
+
+bool Planner::groundAt(float along, uint8_t& lanes, float& height, float& lip) const {
+  const float c = std::floor((along - cell0_) / kCell);
+  const size_t i = c < 0 ? 0 : std::min(size_t(c), cells_.size() - 1);
+  const Cell& cell = cells_[i];
+  lanes = cell.lanes;
+  height = cell.height;
+  lip = cell.lip;
+  return lanes != 0;
+}
+
+void Planner::sampleGround(Track& track, float lip) {
+  cell0_ = std::floor((along_[0] - 2 * kCell) / kCell) * kCell;
+  const size_t count = size_t(std::ceil((along_[kHorizon] + maxLead_ + 2 * kCell - cell0_) / kCell));
+  cells_.resize(count);
+  for (size_t c = 0; c < count; ++c) {
+    const float at = cell0_ + (float(c) + 0.5f) * kCell;
+    Cell cell;
+    bool found = false;
+    for (int lane : {0, -1, 1}) {
+      float h = 0;
+      if (!track.ground(at, lane, h)) continue;
+      cell.lanes |= uint8_t(1 << (lane + 1));
+      if (!found) cell.height = h, found = true;
+    }
+    if (found) lip = cell.height;
+    else cell.height = lip;
+    cell.lip = lip;
+    cells_[c] = cell;
+  }
+}
+
+void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
+  Masks& out = blocked_[size_t(i)];
+  out.fill(0);
+  const passability::RunnerShape& r = shape_;
+  const float m = margin_, my = margin_ * 0.3f;
+  const float base = along_[size_t(i)];
+
+  // Missing ground where the runner stands, and the fall into a pit of a
+  // jump coming down below the last ground it passed.
+  for (int v = 0; v < kPhases; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    uint8_t lanes = 0;
+    float height = 0, lip = 0;
+    groundAt(base + p.lead, lanes, height, lip);
+    const uint64_t missing = withoutGround(lanes);
+    if (!missing) continue;
+    const bool falling = v == kCurrentJump ? currentFalling_[size_t(i)] : p.falling;
+    if (!p.inAir || (falling && airHeight(v, i) < lip + r.runHeight)) out[size_t(v)] |= missing;
+  }
+
+  auto lateralMask = [&](const Obstacle& b, float hl, float offset) {
+    uint64_t g = 0;
+    for (int q = -10; q <= 10; ++q) {
+      const float l = -r.laneWidth * float(q) / 10 + offset;
+      if (b.l0 - m <= l + hl && b.l1 + m >= l - hl) g |= uint64_t(1) << (q + 10);
+    }
+    return g;
+  };
+  auto alongHits = [&](const Obstacle& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
+
+  const float reachAhead = base + maxLead_ + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
+  const float reachBehind = base - r.sidesHalfAlong - m;
+  for (const Obstacle& b : track.obstacles()) {
+    if (b.a0 > reachAhead) break;
+    if (b.a1 < reachBehind) continue;
+    uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
+    bool masks = false;
+    for (int v = 0; v < kPhases; ++v) {
+      const Phase& p = phases_[size_t(v)];
+      const float feet = p.inAir ? airHeight(v, i) - b.ground : r.runHeight;
+      const float y0 = p.ducked ? feet + r.sensorHeight / 4 : feet;
+      const float y1 = p.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
+      if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
+      const float at = base + p.lead, half = p.ducked ? 0.5f : 1.f;
+      const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
+      const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
+      if (!hitSides && !hitFront) continue;
+      if (!masks) {
+        for (int d = 0; d < 2; ++d) {
+          const float s = d ? 0.5f : 1.f;
+          sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
+          front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
+        }
+        masks = true;
+      }
+      const int d = p.ducked ? 1 : 0;
+      const uint64_t g = (hitSides ? sides[d] : 0) | (hitFront ? front[d] : 0);
+      if (g) out[size_t(v)] |= allGroups(g);
+    }
+  }
+}
+
+void Planner::computeLanding(int i) {
+  // Which states of each phase at step i - 1 whose next phase is in the air
+  // are on the ground at step i instead: those whose lane has ground at or
+  // above the character's height there.
+  Masks& out = land_[size_t(i)];
+  out.fill(0);
+  const float base = along_[size_t(i)];
+  uint8_t lanes = 0;
+  float height = 0, lip = 0;
+  for (int v = 0; v < kPhases; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    if (p.landTo < 0) continue;
+    const int to = p.next;
+    if (!groundAt(base + phases_[size_t(to)].lead, lanes, height, lip)) continue;
+    // Nothing falls for ever: a jump's last phase lands wherever there is ground.
+    if (to != v || v == kCurrentJump)
+      if (airHeight(to, i) >= height) continue;
+    out[size_t(v)] = kAll & ~withoutGround(lanes);
+  }
+}
+
+void Planner::plan(const Start& start, Track& track, float frontAlong, float frontLateral) {
+  const passability::RunnerShape& r = shape_;
+  // The running baseline: the forward speed as the controller eases it, in
+  // the air toward the jump's gain and back on the ground; the jump under
+  // way lands where it meets the ground in its lane.
+  bool inAir = start.inAir, inJump = inAir && start.inJump;
+  float speed = start.forwardStep, y = start.y, upward = start.upward;
+  along_[0] = 0;
+  currentY_[0] = y;
+  currentFalling_[0] = upward <= 0;
+  for (int i = 1; i <= kHorizon; ++i) {
+    const float target = (start.walkSpeed + (inJump ? r.jumpSpeedGain : 0)) * r.step;
+    speed += (target - speed) * r.step * (inAir ? 1 : 2);
+    along_[size_t(i)] = along_[size_t(i - 1)] + speed;
+    // The height goes on falling past the landing for the states of lanes
+    // without ground there.
+    upward = std::clamp(upward - r.gravity * r.step, -r.jumpPush, r.jumpPush);
+    y += upward * (r.step / r.jumpSlowdown);
+    float ground = 0;
+    if (inAir && track.ground(along_[size_t(i)], start.target, ground) && y < ground) inAir = inJump = false;
+    currentY_[size_t(i)] = y;
+    currentFalling_[size_t(i)] = upward <= 0;
+  }
+  sampleGround(track, start.lip);
+  for (int i = 0; i <= kHorizon; ++i)
+    for (int family = 0; family < 2; ++family) {
+      uint8_t lanes;
+      float height, lip;
+      groundAt(along_[size_t(i)] + phases_[size_t(family ? takeOffAfterLanding_ : kTakeOff)].lead, lanes, height, lip);
+      takeOffGround_[size_t(family)][size_t(i)] = height;
+    }
+  for (int i = 0; i <= kHorizon; ++i) {
+    computeBlocked(i, track, frontAlong, frontLateral);
+    if (i > 0) computeLanding(i);
+  }
+
+  // Backward: a state is safe where some key takes it to a safe state a step later.
+  for (int v = 0; v < kPhases; ++v) safe_[kHorizon][size_t(v)] = kAll & ~blocked_[kHorizon][size_t(v)];
+  for (int i = kHorizon - 1; i >= 0; --i) {
+    const Masks& later = safe_[size_t(i + 1)];
+    const Masks& land = land_[size_t(i + 1)];
+    Masks& now = safe_[size_t(i)];
+    const uint64_t endDuck = beforeStrafe(later[kRunning]);
+    for (int v = 0; v < kPhases; ++v) {
+      const Phase& p = phases_[size_t(v)];
+      const uint64_t l = land[size_t(v)];
+      const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
+      uint64_t pre = kAll;
+      if (p.ducked) {
+        // A lane key in a duck ends it (the outer lanes' keys do nothing).
+        pre = beforeStrafe(y) | ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) |
+              ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
+      } else if (y != kAll) {
+        const uint64_t s = beforeStrafe(y);
+        pre = s | beforeLeft(s) | beforeRight(s);
+      }
+      if (pre != kAll) {
+        if (p.jumpTo >= 0) pre |= beforeStrafe(later[size_t(p.jumpTo)]);
+        if (p.duckTo >= 0) pre |= beforeStrafe(later[size_t(p.duckTo)]);
+      }
+      now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
+    }
+  }
+}
+
+bool Planner::safe(const State& s, int n) const {
+  if (n >= kHorizon) return true;
+  if (n < 0) return false;
+  return (safe_[size_t(n)][size_t(s.phase)] & bitOf(s.q, s.target)) != 0;
+}
+
+bool Planner::step(State& s, int n, Action a) const {
+  if (n >= kHorizon) return true;
+  const Phase& p = phases_[size_t(s.phase)];
+  uint64_t m = bitOf(s.q, s.target);
+  int to = -1;
+  if (a == Action::Left) m = towardLeft(m);
+  else if (a == Action::Right) m = towardRight(m);
+  else if (a == Action::Jump) to = p.jumpTo;
+  else if (a == Action::Duck) to = p.duckTo;
+  const bool laneKey = m != bitOf(s.q, s.target);
+  m = strafe(m);
+  // A lane key in a duck plays the strafe over the slide, which ends it.
+  if (to < 0 && p.ducked && laneKey) to = kRunning;
+  if (to < 0) to = nextPhase(s.phase, m, n + 1);
+  if (m & blocked_[size_t(n + 1)][size_t(to)]) return false;
+  const int bit = __builtin_ctzll(m);
+  s.target = bit / kLateral - 1;
+  s.q = bit % kLateral - 10;
+  s.phase = to;
+  return true;
+}
+
+int Planner::stepsKeptOpen(const State& start, int n, int delay, Action a) const {
+  State s = start;
+  int i = n;
+  auto single = [&](Action k) {
+    if (!step(s, i, k)) return false;
+    ++i;
+    return true;
+  };
+  for (int d = 0; d < delay && i < kHorizon; ++d)
+    if (!single(Action::None)) return i - n;
+  // A jump pressed in the air is kept for the landing.
+  if (a == Action::Jump)
+    while (!takesJump(s.phase) && i < kHorizon)
+      if (!single(Action::None)) return i - n;
+  if (i < kHorizon && !single(a)) return i - n;
+  Masks states{}, next{};
+  states[size_t(s.phase)] = bitOf(s.q, s.target);
+  for (; i < kHorizon; ++i) {
+    next.fill(0);
+    const Masks& land = land_[size_t(i + 1)];
+    bool any = false;
+    for (int v = 0; v < kPhases; ++v) {
+      const uint64_t m = states[size_t(v)];
+      if (!m) continue;
+      const Phase& p = phases_[size_t(v)];
+      const uint64_t lanes = strafe(towardLeft(m & ~kGroupMinus)) | strafe(towardRight(m & ~kGroupPlus));
+      const uint64_t moved = p.ducked ? strafe(m) : strafe(m) | lanes;
+      if (p.ducked) next[kRunning] |= lanes;
+      const uint64_t l = land[size_t(v)];
+      next[size_t(p.next)] |= moved & ~l;
+      if (l) next[size_t(p.landTo)] |= moved & l;
+      if (p.duckTo >= 0) next[size_t(p.duckTo)] |= strafe(m);
+      if (p.jumpTo >= 0) next[size_t(p.jumpTo)] |= strafe(m);
+    }
+    for (int v = 0; v < kPhases; ++v) {
+      next[size_t(v)] &= ~blocked_[size_t(i + 1)][size_t(v)];
+      any |= next[size_t(v)] != 0;
+    }
+    if (!any) return i - n;
+    states = next;
+  }
+  return kHorizon - n;
+}
+
+Action Planner::choose(const State& s, int n, int delay, int wantedLane) const {
+  constexpr int kSlackSteps = 4;
+  // Whether `a`, then `hold` steps without a key, stays among the safe states.
+  auto keeps = [&](Action a, int hold) {
+    State x = s;
+    int i = n;
+    auto single = [&](Action k) {
+      if (i >= kHorizon) return true;
+      if (!step(x, i, k)) return false;
+      ++i;
+      return safe(x, i);
+    };
+    for (int d = 0; d < delay; ++d)
+      if (!single(Action::None)) return false;
+    if (a == Action::Jump)
+      while (!takesJump(x.phase) && i < kHorizon)
+        if (!single(Action::None)) return false;
+    if (!single(a)) return false;
+    for (int k = 0; k < hold; ++k)
+      if (!single(Action::None)) return false;
+    return true;
+  };
+  auto possible = [&](Action a) {
+    return !((a == Action::Left && s.target == -1) || (a == Action::Right && s.target == 1));
+  };
+  if (keeps(Action::None, kSlackSteps)) {
+    if (wantedLane != s.target && s.phase == kRunning && s.q == s.target * 10) {
+      const Action a = wantedLane < s.target ? Action::Left : Action::Right;
+      if (keeps(a, kSlackSteps)) return a;
+    }
+    return Action::None;
+  }
+  constexpr Action kOrder[] = {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right};
+  for (int hold = kSlackSteps - 1; hold >= 0; --hold)
+    for (Action a : kOrder)
+      if (possible(a) && keeps(a, hold)) return a;
+  int best = -1;
+  Action bestAction = Action::None;
+  for (Action a : kOrder) {
+    if (!possible(a)) continue;
+    const int kept = stepsKeptOpen(s, n, delay, a);
+    if (kept > best) best = kept, bestAction = a;
+  }
+  return bestAction;
+}
+
+}  // namespace gm::bot

@@ -1,0 +1,148 @@
+// The autoplay bot's planner: every state the runner can be in over the next
+// two and a half seconds (lane and strafe, running, a jump's or a duck's
+// phase), stepped one physics step at a time against the obstacles and the
+// ground ahead, with the ground's heights: a jump down a slope stays up
+// longer and lands further on, a jump up one comes down sooner, and an
+// obstacle on lower ground is cleared by more.
+//
+// One plan is a backward pass from the far end: for each step ahead, the set
+// of states from which some way goes on to the end. Between plans the bot
+// asks it, frame by frame, which key keeps the runner inside those sets, so a
+// plan is only made again when something changes (a take-off, a landing, new
+// obstacles, the far end coming near).
+//
+// Track frame as in game/track/passability.h: `along` from the runner's
+// position along its heading, `lateral` along the left normal from the path's
+// centre line (lane +1 at -16); heights from one reference level.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "game/track/passability.h"
+
+namespace gm::bot {
+
+struct Obstacle {
+  float a0, a1, l0, l1;
+  float y0, y1;  // above the obstacle's own ground
+  float ground;  // that ground's height
+};
+
+class Track {
+ public:
+  virtual ~Track() = default;
+  // Sorted by a0.
+  virtual const std::vector<Obstacle>& obstacles() const = 0;
+  // Whether there is ground under `along` in the middle of lane -1, 0 or 1,
+  // and its height there.
+  virtual bool ground(float along, int lane, float& height) = 0;
+};
+
+enum class Action : uint8_t { None, Jump, Duck, Left, Right };
+
+// The runner as the controller has it at the start of a plan.
+struct Start {
+  int q = 0;       // strafe position in tenths of a lane (lateral = q x -1.6)
+  int target = 0;  // the lane it heads for
+  bool inAir = false;   // in a jump (or falling), the plan's current jump
+  float y = 0.6f;       // the character's height (in the air)
+  float upward = 0;     // its upward speed (in the air)
+  bool inJump = false;  // a jump's forward push is on (in the air)
+  float forwardStep = 3;  // units moved a step now
+  float walkSpeed = 150;  // units a second the runner eases toward on the ground
+  float lip = 0;          // the last ground height under the runner
+};
+
+// A state of the plan: q and target as in Start, `phase` the planner's own.
+struct State {
+  int q = 0, target = 0, phase = 0;
+};
+
+class Planner {
+ public:
+  static constexpr int kHorizon = 140;  // steps a plan looks ahead
+  static constexpr int kPhases = 184;
+  using Masks = std::array<uint64_t, kPhases>;  // per phase, bits (target + 1) x 21 + q + 10
+
+  explicit Planner(const passability::RunnerShape& shape = {}, float margin = 1);
+
+  // A new plan from `start`, its front sensor `frontAlong` ahead and
+  // `frontLateral` to the side of the character.
+  void plan(const Start& start, Track& track, float frontAlong, float frontLateral);
+
+  // Phases as the bot observes them.
+  static constexpr int kRunning = 0, kTakeOff = 1, kCurrentJump = kPhases - 1;
+  int duckPhase(int stepsLeft) const;
+  int jumpPhase(int k) const { return jump0_ + k - 1; }
+  int jumpSteps() const { return flatJumpSteps_; }  // in the air on level ground
+
+  // Whether some way goes on to the end of the plan from `s` at step `n`.
+  bool safe(const State& s, int n) const;
+  // The state a step after `s` at step `n` under `a`; false when it is blocked.
+  bool step(State& s, int n, Action a) const;
+  // The key to press now from `s` at step `n`, read `delay` steps later. It
+  // keeps a way open with the longest wait after it (running on before a jump
+  // or a duck before a lane); with time to spare it heads for `wantedLane`;
+  // with no way open it takes the one that lasts longest.
+  Action choose(const State& s, int n, int delay, int wantedLane) const;
+  // How many steps past `n` some way stays open after `a` (kHorizon - n: all).
+  int stepsKeptOpen(const State& s, int n, int delay, Action a) const;
+
+  // Where the plan puts the running baseline `n` steps on.
+  float along(int n) const { return along_[size_t(n)]; }
+  bool airborne(int phase) const { return phases_[size_t(phase)].inAir; }
+  // The character's height in the air in `phase` at step `n`.
+  float airHeight(int phase, int n) const;
+
+ private:
+  // A jump carries the runner ahead of the running baseline, and that lead
+  // stays with it: a jump taken right after a landing starts from it, and
+  // running on after a landing keeps it.
+  struct Phase {
+    int next = 0;         // a step later, not landing and without a key
+    int jumpTo = -1;      // where a jump key leads (-1: not taken)
+    int duckTo = -1;      // where a duck key leads
+    int landTo = -1;      // in the air: where meeting the ground leads
+    bool ducked = false;  // the sensors at half size; a lane key ends the duck
+    bool inAir = false;
+    bool falling = false;
+    int k = 0;            // in the air: steps since the take-off
+    int family = 0;       // in the air: which take-off (0 from running or a duck, 1 after a landing)
+    float height = 0;     // above the take-off's running height
+    float lead = 0;       // along, ahead of the running baseline
+  };
+
+  void buildPhases();
+  void sampleGround(Track& track, float lip);
+  bool groundAt(float along, uint8_t& lanes, float& height, float& lip) const;
+  void computeBlocked(int i, Track& track, float frontAlong, float frontLateral);
+  void computeLanding(int i);
+  bool takesJump(int phase) const { return phases_[size_t(phase)].jumpTo >= 0; }
+  // The phase a step after `phase` for the states in `m` (landing ones go
+  // to its landing phase), no key pressed.
+  int nextPhase(int phase, uint64_t m, int toStep) const;
+
+  passability::RunnerShape shape_;
+  float margin_;
+  int flatJumpSteps_ = 0, jumpCount_ = 0, jump0_ = 0, duck0_ = 0, landed0_ = 0, landedCount_ = 0;
+  int takeOffAfterLanding_ = 0, jumpAfterLanding0_ = 0;
+  float maxLead_ = 0;
+  std::array<Phase, kPhases> phases_{};
+
+  // The plan.
+  std::array<float, kHorizon + 1> along_{};
+  std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per family, under each step's take-off
+  std::array<float, kHorizon + 1> currentY_{};                      // the jump under way
+  std::array<bool, kHorizon + 1> currentFalling_{};
+  struct Cell {
+    uint8_t lanes = 0;  // bit lane + 1: ground there
+    float height = 0, lip = 0;
+  };
+  static constexpr float kCell = 5;
+  float cell0_ = 0;
+  std::vector<Cell> cells_;
+  std::vector<Masks> blocked_, land_, safe_;
+};
+
+}  // namespace gm::bot

@@ -1,0 +1,158 @@
+// The autoplay bot's planner over small made-up stretches: its own choices get
+// the runner through what can be passed, and the jump follows the ground.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "platform/headless/bot_planner.h"
+
+namespace gm {
+namespace {
+
+using bot::Action;
+using bot::Obstacle;
+using bot::Planner;
+
+// Boxes by lane (-1, 0, 1) at an along, ground falling by `slope` a unit
+// ahead, none over pits.
+struct Stretch : bot::Track {
+  std::vector<Obstacle> list;
+  std::vector<std::pair<float, float>> pits;
+  float slope = 0;
+  const std::vector<Obstacle>& obstacles() const override { return list; }
+  float heightAt(float along) const { return -slope * std::max(0.f, along); }
+  bool ground(float along, int, float& height) override {
+    height = heightAt(along);
+    for (auto [a, b] : pits)
+      if (along >= a && along < b) return false;
+    return true;
+  }
+  Stretch& in(int lane, float along, float y0, float y1, float length = 2) {
+    const float l = -16.f * float(lane);
+    list.push_back({along - length / 2, along + length / 2, l - 7, l + 7, y0, y1, heightAt(along)});
+    std::sort(list.begin(), list.end(), [](const Obstacle& x, const Obstacle& y) { return x.a0 < y.a0; });
+    return *this;
+  }
+  Stretch& allLanes(float along, float y0, float y1) { return in(-1, along, y0, y1).in(0, along, y0, y1).in(1, along, y0, y1); }
+  Stretch& pit(float from, float to) {
+    pits.push_back({from, to});
+    return *this;
+  }
+  Stretch& down(float s) {
+    slope = s;
+    return *this;
+  }
+};
+
+constexpr float kHurdle[2] = {0, 6}, kBar[2] = {9, 30}, kWall[2] = {0, 30};
+
+bot::Start running() {
+  bot::Start s;
+  s.forwardStep = 3.2f;
+  s.walkSpeed = 160;
+  return s;
+}
+
+// Plays the stretch with the planner's own keys (no delay, one plan): true
+// when the runner is still going at the plan's far end.
+bool playsThrough(Stretch& stretch) {
+  Planner planner;
+  planner.plan(running(), stretch, 7, 0);
+  bot::State s;
+  if (!planner.safe(s, 0)) return false;
+  for (int n = 0; n < Planner::kHorizon; ++n)
+    if (!planner.step(s, n, planner.choose(s, n, 0, s.target))) return false;
+  return true;
+}
+
+TEST(BotPlanner, ItsOwnKeysGetThroughWhatCanBePassed) {
+  struct Case {
+    const char* name;
+    Stretch stretch;
+    bool passable;
+  } cases[] = {
+      {"open track", Stretch{}, true},
+      {"hurdles across every lane", Stretch{}.allLanes(200, kHurdle[0], kHurdle[1]), true},
+      {"duck bars across every lane", Stretch{}.allLanes(200, kBar[0], kBar[1]), true},
+      {"walls across every lane", Stretch{}.allLanes(200, kWall[0], kWall[1]), false},
+      {"walls in the middle and left lanes", Stretch{}.in(-1, 200, kWall[0], kWall[1]).in(0, 200, kWall[0], kWall[1]), true},
+      {"a pit a jump clears", Stretch{}.pit(200, 240), true},
+      {"a pit longer than any jump", Stretch{}.pit(200, 500), false},
+      {"hurdles then duck bars 20 apart", Stretch{}.allLanes(200, kHurdle[0], kHurdle[1]).allLanes(220, kBar[0], kBar[1]), false},
+      {"hurdles, and hurdles again just past a jump down a slope",
+       Stretch{}.down(0.1f).allLanes(100, kHurdle[0], kHurdle[1]).allLanes(300, kHurdle[0], kHurdle[1]), true},
+  };
+  for (Case& c : cases) EXPECT_EQ(playsThrough(c.stretch), c.passable) << c.name;
+}
+
+// Steps from the jump key until the runner is back on the ground.
+int stepsInTheAir(Stretch& stretch) {
+  Planner planner;
+  planner.plan(running(), stretch, 7, 0);
+  bot::State s;
+  EXPECT_TRUE(planner.step(s, 0, Action::Jump));
+  int n = 1;
+  for (; n < Planner::kHorizon && (s.phase == Planner::kTakeOff || planner.airborne(s.phase)); ++n)
+    EXPECT_TRUE(planner.step(s, n, Action::None));
+  return n;
+}
+
+TEST(BotPlanner, AJumpLandsWhereItMeetsTheGround) {
+  Planner planner;
+  Stretch level, downhill, uphill;
+  downhill.down(0.1f);
+  uphill.down(-0.1f);
+  const int flat = stepsInTheAir(level);
+  // On level ground as the controller steps it: the take-off step, then the arc.
+  EXPECT_EQ(flat, planner.jumpSteps() + 2);
+  EXPECT_GT(stepsInTheAir(downhill), flat + 3) << "down a slope the ground drops away under the arc";
+  EXPECT_LT(stepsInTheAir(uphill), flat - 3) << "up a slope it comes up to meet it";
+}
+
+TEST(BotPlanner, AnObstacleOnLowerGroundIsClearedByMore) {
+  // A box 28 high, higher than the top of the arc (24), where a jump from
+  // here is at its top: on ground 10 lower its top is under the runner.
+  struct Case {
+    float ground;
+    bool cleared;
+  } cases[] = {{0, false}, {-10, true}};
+  for (const Case& c : cases) {
+    Planner planner;
+    Stretch stretch;
+    planner.plan(running(), stretch, 7, 0);
+    const float top = planner.along(21);  // about the top of a jump keyed now
+    stretch.list = {{top - 1, top + 1, -40, 40, 0, 28, c.ground}};
+    planner.plan(running(), stretch, 7, 0);
+    bot::State s;
+    bool alive = planner.step(s, 0, Action::Jump);
+    for (int n = 1; alive && n < 45; ++n) alive = planner.step(s, n, Action::None);
+    EXPECT_EQ(alive, c.cleared) << "box on ground " << c.ground;
+  }
+}
+
+TEST(BotPlanner, ALaneKeyInADuckEndsIt) {
+  Planner planner;
+  Stretch open;
+  planner.plan(running(), open, 7, 0);
+  bot::State s;
+  ASSERT_TRUE(planner.step(s, 0, Action::Duck));
+  EXPECT_NE(s.phase, Planner::kRunning);
+  ASSERT_TRUE(planner.step(s, 1, Action::Left));
+  EXPECT_EQ(s.phase, Planner::kRunning);
+  EXPECT_EQ(s.target, -1);
+  // So a duck bar just ahead cannot be passed by ducking and changing lane.
+  Stretch bar;
+  bar.allLanes(30, kBar[0], kBar[1]);
+  planner.plan(running(), bar, 7, 0);
+  s = {};
+  ASSERT_TRUE(planner.step(s, 0, Action::Duck));
+  bool alive = planner.step(s, 1, Action::Left);
+  for (int n = 2; alive && n < 20; ++n) alive = planner.step(s, n, Action::None);
+  EXPECT_FALSE(alive);
+}
+
+}  // namespace
+}  // namespace gm
