@@ -1,8 +1,10 @@
 // Desktop front end figures, each against a bare SDL2 + GL baseline measured in
 // the same run (absolute times on software GL say little, ratios do):
 //   - start-up to the first presented frame, each run a fresh process (no
-//     content or sounds cached): the game (window, renderer, content, scene,
-//     first frame) over an empty SDL2 window of the same settings
+//     content or sounds cached) with a fresh data folder: the desktop session
+//     a player starts (window, audio, renderer, content, save, scene, first
+//     frame) over an empty SDL2 window of the same window settings, for the
+//     run's menu ("Scene_1") and for the default start (the splash)
 //   - frame time at 540 x 960: a running game scene and the renderer's fixture
 //     scene over an empty clear-and-present frame
 //   - peak memory (getrusage)
@@ -15,12 +17,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/ui/camera.h"
+#include "platform/desktop/desktop_app.h"
 #include "platform/desktop/sdl_window.h"
 #include "platform/headless/runtime.h"
 #include "render/gl_api.h"
@@ -32,7 +37,7 @@ namespace {
 using namespace gm;
 
 constexpr int kWidth = 540, kHeight = 960;
-constexpr int kStartRuns = 5, kWarmFrames = 90, kFrames = 300;
+constexpr int kStartRuns = 9, kWarmFrames = 90, kFrames = 300;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -101,31 +106,47 @@ struct Game {
 };
 
 // The children of the start-up figures: each shows its first frame and
-// leaves at once (teardown is not start-up).
+// leaves at once (teardown is not start-up). The empty window has the
+// window settings the desktop session gives its own.
 [[noreturn]] void emptyWindowChild() {
-  DesktopWindow w(benchWindow());
+  WindowOptions o;
+  o.width = kWidth;
+  o.height = kHeight;
+  DesktopWindow w(o);
   gl::glClearColor(0, 0, 0, 1);
   gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   present(w);
   _exit(0);
 }
 
-[[noreturn]] void gameChild() {
-  Game g({}, 1, false);
-  g.frame();
-  _exit(0);
+[[noreturn]] void gameChild(int scene, const char* dataDir) {
+  DesktopOptions o;
+  o.scene = scene;
+  o.dataDir = dataDir;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.afterFirstFrame = [] {
+    gl::glFinish();
+    _exit(0);
+  };
+  runDesktop(o);
+  _exit(1);  // never showed a frame
 }
 
 // Wall time from starting this program again as `mode` until it has exited;
-// negative when it failed.
+// negative when it failed. Each run gets a fresh data folder, as a first launch.
 double freshProcess(const char* self, const char* mode) {
-  char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+  char folder[] = "/tmp/gm-bench-start-XXXXXX";
+  if (!mkdtemp(folder)) return -1;
+  char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), folder, nullptr};
   double t0 = now();
   pid_t pid = -1;
   if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   double t = now() - t0;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
@@ -162,9 +183,10 @@ long peakKilobytes() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--child-empty-window" || mode == "--child-game") {
+  if (mode == "--child-empty-window" || mode == "--child-game" || mode == "--child-default-start") {
     Log::setEcho(false);
-    if (mode == "--child-game") gameChild();
+    if (mode == "--child-game") gameChild(1, argv[2]);
+    if (mode == "--child-default-start") gameChild(0, argv[2]);
     emptyWindowChild();
   }
   auto& display = gm::testing::XvfbDisplay::shared();
@@ -175,16 +197,19 @@ int main(int argc, char** argv) {
   display.useInThisProcess();
   Log::setEcho(false);
 
-  std::vector<double> emptyStart, gameStart;
+  std::vector<double> emptyStart, gameStart, defaultStart;
+  // Interleaved, so a change in the machine's load falls on every figure alike.
   for (int i = 0; i < kStartRuns; ++i) {
     double e = freshProcess("/proc/self/exe", "--child-empty-window");
     double g = freshProcess("/proc/self/exe", "--child-game");
-    if (e < 0 || g < 0) {
+    double d = freshProcess("/proc/self/exe", "--child-default-start");
+    if (e < 0 || g < 0 || d < 0) {
       std::printf("bench_desktop: a start-up child failed\n");
       return 1;
     }
     emptyStart.push_back(e);
     gameStart.push_back(g);
+    defaultStart.push_back(d);
   }
   double empty = 0;
   std::string gl;
@@ -199,9 +224,12 @@ int main(int argc, char** argv) {
   SceneFrames fixture = gameFrames(std::string(GM_SOURCE_DIR) + "/tests/desktop/fixtures/scene", 0, false);
 
   std::printf("bench_desktop: %d x %d, %s\n", kWidth, kHeight, gl.c_str());
-  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   game %7.1f ms   ratio %5.2f  (median of %d fresh"
-              " processes; goal: ratio at most 1.50 and game under 400 ms)\n",
+  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   game %7.1f ms   ratio %5.2f  (the run's menu;"
+              " median of %d fresh processes; goal: ratio at most 1.50 and game under 400 ms)\n",
               median(emptyStart) * 1e3, median(gameStart) * 1e3, median(gameStart) / median(emptyStart), kStartRuns);
+  std::printf("                            default start     %7.1f ms   ratio %5.2f  (the splash, what `glenmarrow`"
+              " shows first)\n",
+              median(defaultStart) * 1e3, median(defaultStart) / median(emptyStart));
   std::printf("  frame time                empty frame       %7.2f ms\n", empty * 1e3);
   std::printf("                            game run          %7.2f ms   ratio %5.2f  (goal: at most 2.00; %d draw calls"
               " for %d meshes drawn, %zu distinct)\n",

@@ -20,6 +20,7 @@
 #include "render/gl_api.h"
 #include "render/glyph_buffer.h"
 #include "render/gl_program.h"
+#include "render/mip_chain.h"
 #include "render/overlay.h"
 #include "render/text_layout.h"
 #include "render/texture_recipes.h"
@@ -111,7 +112,11 @@ GLuint uploadRgba(const TextureImage& img) {
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // Not glGenerateMipmap: see render/mip_chain.h.
+  std::vector<TextureImage> levels = mipChain(img);
+  for (size_t i = 0; i < levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, GLint(i + 1), GL_RGBA8, levels[i].width, levels[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 levels[i].rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

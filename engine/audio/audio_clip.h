@@ -24,6 +24,9 @@ class AudioClip {
   bool empty() const { return samples_.empty(); }
 
  private:
+  // A library hands out a clip before it is made and fills in its samples once
+  // (engine/audio/clip_library.h); a clip is immutable to everyone else.
+  friend class ClipLibrary;
   std::string name_;
   std::vector<float> samples_;
   int sampleRate_ = kDefaultSampleRate;

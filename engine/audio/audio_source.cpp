@@ -29,7 +29,8 @@ void AudioSource::setClip(std::string_view name) {
   // `name` may view clipName_ itself (awake passes it): copy before assigning.
   std::string wanted(name);
   clipName_ = std::move(wanted);
-  const AudioClip* c = world().clips() ? world().clips()->find(clipName_) : nullptr;
+  // Made when first played: scenes bind their sources long before they sound.
+  const AudioClip* c = world().clips() ? world().clips()->findDeferred(clipName_) : nullptr;
   if (!c && world().clips()) Log::warning(gameObject().path() + " (AudioSource): no sound named \"" + clipName_ + "\"");
   setClip(c);
 }
@@ -37,6 +38,7 @@ void AudioSource::setClip(std::string_view name) {
 void AudioSource::play() {
   stop();
   if (!clip_ || !world().mixer()) return;
+  if (world().clips()) world().clips()->prepare(clip_);
   voice_ = world().mixer()->play(clip_, volume_, pitch_, loop_);
   hasVoice_ = voice_ != kNoVoice;
 }

@@ -32,6 +32,13 @@ Settings::TextCheck text(std::string_view allowed, size_t maxLength, bool mayBeE
 void declareGameSettings(Settings& s) {
   // The front end's cap on frames drawn a second.
   s.declareNumber("frameRate", 1, 1000);
+  // Samples per pixel of the window: "auto" lets the front end pick by what
+  // the graphics driver does fast.
+  s.declareText("multisample", [](std::string_view t) {
+    const bool count = (t.size() == 1 && t[0] >= '0' && t[0] <= '9') ||
+                       (t.size() == 2 && t[0] == '1' && t[1] >= '0' && t[1] <= '6');
+    return t == "auto" || count ? std::string() : std::string("\"auto\" or a whole number from 0 to 16");
+  });
   s.declareText("interface", [](std::string_view t) {
     return t == "text" || t == "widgets" ? std::string() : std::string("\"text\" or \"widgets\"");
   });

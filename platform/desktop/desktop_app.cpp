@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
@@ -47,6 +48,7 @@ class DesktopSession {
  private:
   void handle(const SDL_Event& e);
   void openController(int index);
+  void startAudio();
   bool finished() const;
 
   const DesktopOptions& options_;
@@ -67,36 +69,67 @@ class DesktopSession {
   bool tiltLeft_ = false, tiltRight_ = false;
   WindowFocus focus_;
   bool quit_ = false;
+  bool audioStarted_ = false;
   double clock_ = 0;
 };
 
-int DesktopSession::run() {
-  WindowOptions wo;
-  wo.width = options_.width;
-  wo.height = options_.height;
-  wo.vsync = !fixedClock_;
-  wo.allowOffscreen = fixedClock_;
+// The sample count the "multisample" setting asks for. The setting is read
+// here, before the Runtime that reads it properly exists; a bad value or file
+// is reported by the Runtime a moment later.
+int windowMultisample(const DesktopOptions& o) {
   try {
-    window_ = std::make_unique<DesktopWindow>(wo);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glenmarrow: %s\n", e.what());
-    return kNoWindow;
+    std::string v = loadGameSettings(o.contentDir ? *o.contentDir : defaultContentDir(), o.overrides)
+                         .getString("multisample", "auto");
+    return v == "auto" ? WindowOptions::kAutoMultisample : std::stoi(v);
+  } catch (const std::exception&) {
+    return WindowOptions::kAutoMultisample;
   }
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
 
-  // The device mixes when there is one; without it the runtime keeps pulling
-  // the mixer itself each frame, so sounds still end on time.
-  bool sound = !options_.mute && audio_.open(44100, 2);
-
+int DesktopSession::run() {
   RuntimeOptions ro;
   if (options_.contentDir) ro.contentDir = *options_.contentDir;
   ro.dataDir = options_.dataDir;
   ro.realNetwork = true;
   ro.realDevice = true;
-  ro.renderAudio = !sound;
   ro.settingOverrides = options_.overrides;
+  // Content, sounds and the save game load on a worker while the window and
+  // the renderer start here: neither needs the other before the first frame,
+  // and SDL and GL stay on this thread.
+  std::future<std::unique_ptr<Runtime>> loading =
+      std::async(std::launch::async, [ro] { return std::make_unique<Runtime>(ro); });
+
+  WindowOptions wo;
+  wo.width = options_.width;
+  wo.height = options_.height;
+  wo.vsync = !fixedClock_;
+  wo.allowOffscreen = fixedClock_;
+  wo.multisample = windowMultisample(options_);
   try {
-    runtime_ = std::make_unique<Runtime>(ro);
+    window_ = std::make_unique<DesktopWindow>(wo);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glenmarrow: %s\n", e.what());
+    try {
+      loading.get();  // closed before the caller falls back to headless, which opens the same save
+    } catch (...) {
+    }
+    return kNoWindow;
+  }
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+  try {
+    renderer_ = std::make_unique<Renderer>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glenmarrow: the renderer cannot start: %s\n", e.what());
+    try {
+      loading.get();
+    } catch (...) {
+    }
+    return 1;
+  }
+
+  try {
+    runtime_ = loading.get();
   } catch (const ContentError& e) {
     std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
     return 1;
@@ -104,6 +137,8 @@ int DesktopSession::run() {
     std::fprintf(stderr, "glenmarrow: %s\n", e.what());
     return 2;
   }
+  // Nothing sounds before the audio device is opened after the first frame.
+  runtime_->setRenderAudio(false);
   if (options_.inputFile) {
     try {
       runtime_->inputScript() = InputScript::load(*options_.inputFile);
@@ -128,18 +163,12 @@ int DesktopSession::run() {
     return 2;
   }
   if (options_.seed) world.random().setFixedSeed(*options_.seed);
-  if (sound) audio_.attach(&runtime_->mixer());
 
-  try {
-    renderer_ = std::make_unique<Renderer>();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glenmarrow: the renderer cannot start: %s\n", e.what());
-    return 1;
-  }
   int dw = 0, dh = 0;
   window_->drawableSize(dw, dh);
   Log::info("window: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels on " + SDL_GetCurrentVideoDriver() +
-            ", " + window_->glDescription());
+            ", " + window_->glDescription() + ", " +
+            (window_->multisample() > 0 ? std::to_string(window_->multisample()) + "x multisampling" : "no multisampling"));
 
   // A screenshot run draws only the frame it keeps: nothing in the game
   // depends on drawing, and software GL makes every skipped frame count.
@@ -202,7 +231,9 @@ int DesktopSession::run() {
     if (draw) {
       window_->swap();
       renderer_->endFrame();
+      if (runtime_->framesRun() == 1 && options_.afterFirstFrame) options_.afterFirstFrame();
     }
+    if (!audioStarted_) startAudio();
     if (finished()) break;
     // A window in the background still runs (the scripts pause themselves)
     // but need not draw faster than this.
@@ -226,6 +257,19 @@ int DesktopSession::run() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   window_.reset();
   return status;
+}
+
+// Opening the device takes from a few ms to a tenth of a second (longer
+// where there is no sound card and every driver is tried), so it waits until
+// the first picture is up. Sounds asked for in that frame start from their
+// beginning once the device pulls the mixer.
+void DesktopSession::startAudio() {
+  audioStarted_ = true;
+  // The device mixes when there is one; without it the runtime keeps pulling
+  // the mixer itself each frame, so sounds still end on time.
+  const bool sound = !options_.mute && audio_.open(44100, 2);
+  if (sound) audio_.attach(&runtime_->mixer());
+  runtime_->setRenderAudio(!sound);
 }
 
 bool DesktopSession::finished() const {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct DesktopOptions {
   double screenshotAt = 0;  // seconds of the front end's clock
   bool mute = false;
   int width = 540, height = 960;  // window points
+  // Called once the first frame is handed to the window (the start-up
+  // benchmark stops its clock there).
+  std::function<void()> afterFirstFrame;
 };
 
 // Returned by runDesktop when no window can be opened (no display, no GL 3.3

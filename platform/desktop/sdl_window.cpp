@@ -1,5 +1,6 @@
 #include "platform/desktop/sdl_window.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "render/gl_api.h"
@@ -22,7 +23,29 @@ void requestContext(int multisample) {
 
 void* loadProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+constexpr int kHardwareMultisample = 4;
+
 }  // namespace
+
+bool DesktopWindow::open(const WindowOptions& o, int samples, Uint32 flags) {
+  requestContext(samples);
+  window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+  if (window_) context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    closeWindow();
+    return false;
+  }
+  // What the driver gave, which may be fewer than asked.
+  if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples_) != 0 || samples == 0) samples_ = samples;
+  return true;
+}
+
+void DesktopWindow::closeWindow() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  context_ = nullptr;
+  window_ = nullptr;
+}
 
 DesktopWindow::DesktopWindow(const WindowOptions& o) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -32,26 +55,30 @@ DesktopWindow::DesktopWindow(const WindowOptions& o) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("no display for a window (SDL found only its \"" + driver + "\" video driver)");
   }
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
+  const bool byDriver = o.multisample == WindowOptions::kAutoMultisample;
+  const int asked = byDriver ? 0 : std::max(0, o.multisample);
   // Multisampling is a nicety: a driver without it still gets a window.
-  for (int samples : {o.multisample, 0}) {
-    requestContext(samples);
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-    if (window_) context_ = SDL_GL_CreateContext(window_);
-    if (context_) break;
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    if (samples == 0) break;
+  const Uint32 firstFlags = byDriver ? flags | SDL_WINDOW_HIDDEN : flags;
+  bool opened = open(o, asked, firstFlags) || (asked > 0 && open(o, 0, firstFlags));
+  if (opened && byDriver) {
+    auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(loadProc("glGetString"));
+    const GLubyte* renderer = getString ? getString(GL_RENDERER) : nullptr;
+    if (renderer && !isSoftwareRenderer(reinterpret_cast<const char*>(renderer))) {
+      closeWindow();
+      opened = open(o, kHardwareMultisample, flags) || open(o, 0, flags);
+    } else {
+      SDL_ShowWindow(window_);
+    }
   }
-  if (!context_) {
+  if (!opened) {
     std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("no OpenGL 3.3 core context: " + why);
   }
   std::string missing = gl::loadFunctions(&loadProc);
   if (!missing.empty()) {
-    SDL_GL_DeleteContext(context_);
-    SDL_DestroyWindow(window_);
+    closeWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("the OpenGL driver lacks " + missing);
   }
@@ -64,8 +91,7 @@ DesktopWindow::DesktopWindow(const WindowOptions& o) {
 }
 
 DesktopWindow::~DesktopWindow() {
-  if (context_) SDL_GL_DeleteContext(context_);
-  if (window_) SDL_DestroyWindow(window_);
+  closeWindow();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -84,6 +110,13 @@ std::string DesktopWindow::glDescription() const {
     return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
   };
   return str(GL_VERSION) + " | " + str(GL_RENDERER);
+}
+
+bool isSoftwareRenderer(std::string_view r) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader", "lavapipe",
+                                "Microsoft Basic Render", "GDI Generic"})
+    if (r.find(name) != std::string_view::npos) return true;
+  return false;
 }
 
 }  // namespace gm

@@ -1,7 +1,14 @@
 // The desktop window: SDL2 with an OpenGL 3.3 core context, resizable,
 // high-DPI aware, with vsync when asked, and the gm::gl functions loaded.
+//
+// Multisampling is chosen by what the driver does fast: a software
+// rasteriser (Mesa's llvmpipe and the like) spends more on 4x multisampling
+// than on a whole frame of the game, so it gets none; a graphics card gets 4x.
+// The driver is known only once a context exists, so the window opens hidden
+// without multisampling, and only a hardware driver has it made again with 4x.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -12,7 +19,10 @@ struct WindowOptions {
   int width = 540, height = 960;  // window points, portrait
   bool vsync = true;
   bool resizable = true;
-  int multisample = 4;  // 0: none; falls back to none when the driver refuses
+  static constexpr int kAutoMultisample = -1;
+  // Samples per pixel: kAutoMultisample picks by the driver (see above); 0 is
+  // none. Falls back to none when the driver refuses.
+  int multisample = kAutoMultisample;
   // SDL falls back to drawing off screen when there is no display; a player
   // cannot see that window, a screenshot can.
   bool allowOffscreen = false;
@@ -33,11 +43,19 @@ class DesktopWindow {
   void swap();
   // "4.5 (Core Profile) Mesa ... | llvmpipe ..."
   std::string glDescription() const;
+  int multisample() const { return samples_; }  // what the window got
   SDL_Window* sdl() const { return window_; }
 
  private:
+  bool open(const WindowOptions& options, int samples, Uint32 flags);
+  void closeWindow();
+
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  int samples_ = 0;
 };
+
+// True for GL_RENDERER strings of drivers that rasterise on the CPU.
+bool isSoftwareRenderer(std::string_view glRenderer);
 
 }  // namespace gm

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/clip_library.h"
 #include "engine/device/device_services.h"
 #include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
@@ -17,5 +18,9 @@ namespace gm {
 std::unique_ptr<KeyValueStore> openPlatformStore(const std::filesystem::path& dataDir);
 std::unique_ptr<HttpClient> openPlatformHttp();
 std::unique_ptr<DeviceServices> openPlatformDevice();
+// Has the library's clips made ahead of need, off the game thread, where the
+// platform has threads. Where it has none, this does nothing and the front end
+// calls ClipLibrary::synthesizeNext() between frames instead.
+void makeClipsAhead(std::shared_ptr<const ClipLibrary> clips);
 
 }  // namespace gm

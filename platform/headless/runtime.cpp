@@ -1,11 +1,14 @@
 #include "platform/headless/runtime.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <ctime>
 #include <map>
 
 #include "engine/anim/animation_library.h"
+#include "engine/content/json_text.h"
 #include "engine/core/log.h"
 #include "engine/device/headless_device_services.h"
 #include "engine/net/recording_http_client.h"
@@ -30,7 +33,8 @@ fs::path defaultContentDir() {
 
 namespace {
 // Synthesising the sounds is the slowest part of start-up, and clips never
-// change once made: runtimes of one process (tests, restarts) share them.
+// change once made: runtimes of one process (tests, restarts) share them,
+// and they are made off the game thread while the game starts.
 std::shared_ptr<ClipLibrary> sharedClipLibrary(const fs::path& file, int sampleRate) {
   static std::map<std::pair<std::string, int>, std::shared_ptr<ClipLibrary>> cache;
   std::error_code ec;
@@ -40,6 +44,7 @@ std::shared_ptr<ClipLibrary> sharedClipLibrary(const fs::path& file, int sampleR
   if (!lib) {
     auto fresh = std::make_shared<ClipLibrary>(sampleRate);
     if (fs::exists(file)) fresh->loadFile(file.string());
+    makeClipsAhead(fresh);
     lib = std::move(fresh);
   }
   return lib;
@@ -70,18 +75,32 @@ std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
 
 }  // namespace
 
+Settings loadGameSettings(const fs::path& contentDir, const std::vector<std::string>& overrides) {
+  Settings settings;
+  const fs::path file = contentDir / "settings.json";
+  if (fs::exists(file)) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ContentError(file.string() + ": cannot be read");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    settings = Settings::fromJson(parseJsonText(text, "settings.json"), "settings.json");
+  }
+  declareGameSettings(settings);
+  settings.applyEnvironment([](const char* n) { return std::getenv(n); });
+  for (auto& o : overrides) settings.applyOverride(o);
+  return settings;
+}
+
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   if (options_.contentDir.empty()) options_.contentDir = defaultContentDir();
   if (!fs::is_directory(options_.contentDir))
     throw ContentError(options_.contentDir.string() + ": no content folder there");
+  // First, so the sounds are being made while everything else loads.
+  mixer_ = std::make_unique<Mixer>(44100, 2);
+  clips_ = sharedClipLibrary(options_.contentDir / "sounds.json", mixer_->sampleRate());
   installExecutionOrder();
   loaded_ = sharedContent(options_.contentDir);
 
-  if (fs::exists(options_.contentDir / "settings.json"))
-    settings_ = Settings::fromJson(loaded_->library->readJson("settings.json"), "settings.json");
-  declareGameSettings(settings_);
-  settings_.applyEnvironment([](const char* n) { return std::getenv(n); });
-  for (auto& o : options_.settingOverrides) settings_.applyOverride(o);
+  settings_ = loadGameSettings(options_.contentDir, options_.settingOverrides);
   // Caught here rather than as a half-built game scene later.
   if (std::string ui = settings_.getString("interface", "text"); ui != "text" && ui != "widgets")
     throw std::invalid_argument("setting interface is \"" + ui + "\": expected \"text\" (3D-text menus) or \"widgets\"");
@@ -122,11 +141,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   host_->bind(bridge_);
   bindApplicationObject();
 
-  mixer_ = std::make_unique<Mixer>(44100, 2);
   sink_ = std::make_unique<HeadlessAudioSink>(*mixer_);
   sink_->setRecording(false);
   sink_->setClock([w = world_.get()] { return double(w->time().time()); });
-  clips_ = sharedClipLibrary(options_.contentDir / "sounds.json", mixer_->sampleRate());
   world_->setMixer(mixer_.get());
   world_->setClips(clips_.get());
 

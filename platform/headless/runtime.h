@@ -69,6 +69,8 @@ class Runtime {
   // One frame: input for this frame, HTTP callbacks, then the world's frame.
   void frame(double realDelta);
   int framesRun() const { return frames_; }
+  // Whether frame() pulls the mixer itself (no audio device does).
+  void setRenderAudio(bool on) { options_.renderAudio = on; }
   // Front ends feed their own events through this before frame().
   std::function<void(Input&)> feedInput;
 
@@ -104,5 +106,12 @@ class Runtime {
 // Where content/ is: GLENMARROW_CONTENT, else next to the executable's
 // source tree as configured at build time.
 std::filesystem::path defaultContentDir();
+
+// The settings a Runtime on this content folder reads: settings.json (when
+// there is one), GLENMARROW_* and the overrides, held to the game's
+// declarations. A front end that needs one before its Runtime exists (the
+// window's multisampling) reads them here. Throws ContentError for a bad file,
+// std::invalid_argument for a bad override.
+Settings loadGameSettings(const std::filesystem::path& contentDir, const std::vector<std::string>& overrides);
 
 }  // namespace gm

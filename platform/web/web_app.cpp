@@ -317,6 +317,9 @@ void WebSession::frame() {
   renderer_->endFrame();
   audio_->pump(dt);
   if (++framesDrawn_ == 1) gm_web_first_frame();
+  // The sounds are made one a frame, once the frame is handed over, so the
+  // first picture does not wait for them (this build has no threads).
+  runtime_->clips().synthesizeNext();
   if (runtime_->device().quitRequested()) goodbye();
 }
 

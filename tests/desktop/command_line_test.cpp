@@ -64,6 +64,8 @@ TEST_F(CommandLine, OutOfRangeNumbersAreRefusedNamingTheFlag) {
       {{"--size", "99999999999x5"}, {}, "--size width expects a whole number from 0 to 16384"},
       {{"--set", "frameRate=-1"}, {}, "--set frameRate: \"-1\": expected a number from 1 to 1000"},
       {{"--set", "frameRate=9999999999"}, {}, "expected a number from 1 to 1000"},
+      {{"--set", "multisample=17"}, {}, "--set multisample: \"17\": expected \"auto\" or a whole number from 0 to 16"},
+      {{"--set", "multisample=4x"}, {}, "expected \"auto\" or a whole number from 0 to 16"},
       {{}, {"GLENMARROW_FRAMERATE=0"}, "environment variable GLENMARROW_FRAMERATE: \"0\": expected a number from 1 to 1000"},
       {{"--input", "/dev/zero"}, {}, "--input /dev/zero: an input script is at most 4 MiB"},
       {{"--scene", "99"}, {}, "--scene 99: no such scene (the build list of "},

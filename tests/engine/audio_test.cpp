@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio_sink.h"
@@ -327,6 +328,56 @@ TEST(AudioClipLibrary, BadLoadsLeaveTheLibraryAsItWas) {
   } catch (const ContentError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/sounds.json"), std::string::npos);
   }
+}
+
+// Clips are handed out before they are made and made once, by whoever comes
+// first: a worker making them ahead in its order, or the first player on the spot.
+TEST(AudioClipLibrary, DeferredClipsAreMadeOnceAndSoundAsIfMadeAtLoad) {
+  ClipLibrary library(22050);
+  library.loadFile(GM_CONTENT_DIR "/sounds.json");
+  const AudioClip* music = library.findDeferred("music");
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->name(), "music");
+  EXPECT_TRUE(music->empty()) << "nothing is synthesised at load";
+  EXPECT_FALSE(library.allMade());
+
+  // The worker starts with the longest clip, the music of the first scene.
+  ASSERT_TRUE(library.synthesizeNext());
+  EXPECT_FALSE(music->empty());
+  const AudioClip* coin = library.findDeferred("coin");
+  EXPECT_TRUE(coin->empty());
+  library.prepare(coin);  // asked for before the worker got there: made on the spot
+  EXPECT_EQ(coin->samples(), synthesize(*library.recipe("coin"), 22050).samples());
+  EXPECT_EQ(library.find("coin"), coin) << "the same clip, not a second one";
+
+  AudioClip stranger("stranger", {0.5f, 0.5f});
+  library.prepare(&stranger);  // not the library's: left alone
+  EXPECT_EQ(stranger.frameCount(), 2u);
+
+  size_t made = 0;
+  while (library.synthesizeNext()) ++made;
+  EXPECT_EQ(made, library.size() - 2) << "the clips made already are not made again";
+  EXPECT_TRUE(library.allMade());
+  for (const std::string& name : library.names())
+    EXPECT_EQ(library.find(name)->samples(), synthesize(*library.recipe(name), 22050).samples()) << name;
+}
+
+TEST(AudioClipLibrary, AWorkerAndPlayersMakingClipsAtOnceAgree) {
+  ClipLibrary library(22050);
+  library.loadFile(GM_CONTENT_DIR "/sounds.json");
+  const std::vector<std::string> names = library.names();
+  std::thread worker([&] {
+    while (library.synthesizeNext()) {
+    }
+  });
+  // Asked for from the other end of the worker's order, so some are being made as they are asked for.
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const AudioClip* clip = library.findDeferred(*it);
+    library.prepare(clip);
+    EXPECT_EQ(clip->samples(), synthesize(*library.recipe(*it), 22050).samples()) << *it;
+  }
+  worker.join();
+  EXPECT_TRUE(library.allMade());
 }
 
 // ---------------------------------------------------------------------------------
