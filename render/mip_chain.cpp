@@ -7,6 +7,9 @@ namespace gm {
 
 namespace {
 
+// Two bilinear halves, each rounded up: what Mesa's filter gives, texel for texel.
+unsigned half(unsigned a, unsigned b) { return (a + b + 1) / 2; }
+
 TextureImage halve(const TextureImage& src) {
   TextureImage dst;
   dst.width = std::max(1, src.width / 2);
@@ -21,8 +24,8 @@ TextureImage halve(const TextureImage& src) {
     for (int x = 0; x < dst.width; ++x) {
       const int x0 = x * (1 + stepX), x1 = x0 + stepX;
       for (int c = 0; c < 4; ++c) {
-        const unsigned sum = at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c);
-        dst.rgba[(size_t(y) * size_t(dst.width) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + 2) / 4);
+        const unsigned top = half(at(x0, y0, c), at(x1, y0, c)), bottom = half(at(x0, y1, c), at(x1, y1, c));
+        dst.rgba[(size_t(y) * size_t(dst.width) + size_t(x)) * 4 + size_t(c)] = uint8_t(half(top, bottom));
       }
     }
   }

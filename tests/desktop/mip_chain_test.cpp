@@ -1,5 +1,6 @@
-// Mipmaps made on the CPU: the box filter on small images, and the same levels
-// as the driver's own glGenerateMipmap (so the picture does not change).
+// Mipmaps made on the CPU: the filter on small images, and the same levels as
+// the driver's own glGenerateMipmap (so the picture does not change; Mesa's
+// llvmpipe gives exactly ours, another driver may round a step apart).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -32,8 +33,8 @@ TEST(MipChain, EachLevelAveragesTheTexelsItCovers) {
     std::vector<uint8_t> lastLevel;  // rgba of the 1 x 1 level
   };
   const std::vector<Case> cases = {
-      {"2 x 2, rounded to nearest", image(2, 2, {0, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 1, 1, 1, 0}),
-       {{1, 1}}, {64, 64, 0, 191}},
+      {"2 x 2, each row's pair and then the rows rounded up",
+       image(2, 2, {0, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 1, 1, 1, 0}), {{1, 1}}, {65, 64, 1, 192}},
       {"4 x 2 halves to 2 x 1, then 1 x 1",
        image(4, 2, {8, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    // row 0
                     8, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),  // row 1
