@@ -144,6 +144,16 @@ void Planner::buildPhases() {
   current.inAir = true;
   maxLead_ = 0;
   for (const Phase& p : phases_) maxLead_ = std::max(maxLead_, p.lead);
+  // The first step of a plan at which a phase can be reached from where a
+  // plan starts (running, ducking, taking off or in the jump under way):
+  // the others' rows are never read and not worked out.
+  firstStep_.fill(0);
+  for (int k = 1; k <= jumpCount_; ++k) {
+    firstStep_[size_t(jumpPhase(k))] = k;
+    firstStep_[size_t(jumpAfterLanding0_ + k - 1)] = k + 2;
+  }
+  for (int k = 1; k <= landedCount_; ++k) firstStep_[size_t(landed0_ + k - 1)] = k;
+  firstStep_[size_t(takeOffAfterLanding_)] = 2;
 }
 
 int Planner::duckPhase(int stepsLeft) const {
@@ -161,10 +171,13 @@ int Planner::nextPhase(int phase, uint64_t m, int toStep) const {
   return (m & land_[size_t(toStep)][size_t(phase)]) ? p.landTo : p.next;
 }
 
-bool Planner::groundAt(float along, uint8_t& lanes, float& height, float& lip) const {
+size_t Planner::cellIndex(float along) const {
   const float c = std::floor((along - cell0_) / kCell);
-  const size_t i = c < 0 ? 0 : std::min(size_t(c), cells_.size() - 1);
-  const Cell& cell = cells_[i];
+  return c < 0 ? 0 : std::min(size_t(c), cells_.size() - 1);
+}
+
+bool Planner::groundAt(float along, uint8_t& lanes, float& height, float& lip) const {
+  const Cell& cell = cells_[cellIndex(along)];
   lanes = cell.lanes;
   height = cell.height;
   lip = cell.lip;
@@ -190,27 +203,34 @@ void Planner::sampleGround(Track& track, float lip) {
     cell.lip = lip;
     cells_[c] = cell;
   }
+  incomplete_.resize(count + 1);
+  incomplete_[0] = 0;
+  for (size_t c = 0; c < count; ++c) incomplete_[c + 1] = incomplete_[c] + (cells_[c].lanes != 7 ? 1 : 0);
 }
 
 void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
   Masks& out = blocked_[size_t(i)];
   out.fill(0);
+  bool any = false;
   const passability::RunnerShape& r = shape_;
   const float m = margin_, my = margin_ * 0.3f;
   const float base = along_[size_t(i)];
 
   // Missing ground where the runner stands, and the fall into a pit of a
-  // jump coming down below the last ground it passed.
-  for (int v = 0; v < kPhases; ++v) {
-    const Phase& p = phases_[size_t(v)];
-    uint8_t lanes = 0;
-    float height = 0, lip = 0;
-    groundAt(base + p.lead, lanes, height, lip);
-    const uint64_t missing = withoutGround(lanes);
-    if (!missing) continue;
-    const bool falling = v == kCurrentJump ? currentFalling_[size_t(i)] : p.falling;
-    if (!p.inAir || (falling && airHeight(v, i) < lip + r.runHeight)) out[size_t(v)] |= missing;
-  }
+  // jump coming down below the last ground it passed; most steps have
+  // ground in every lane as far as any phase reaches.
+  if (incomplete_[cellIndex(base + maxLead_) + 1] != incomplete_[cellIndex(base)])
+    for (int v = 0; v < kPhases; ++v) {
+      if (i < firstStep_[size_t(v)]) continue;
+      const Phase& p = phases_[size_t(v)];
+      uint8_t lanes = 0;
+      float height = 0, lip = 0;
+      groundAt(base + p.lead, lanes, height, lip);
+      const uint64_t missing = withoutGround(lanes);
+      if (!missing) continue;
+      const bool falling = v == kCurrentJump ? currentFalling_[size_t(i)] : p.falling;
+      if (!p.inAir || (falling && airHeight(v, i) < lip + r.runHeight)) out[size_t(v)] |= missing, any = true;
+    }
 
   auto lateralMask = [&](const Obstacle& b, float hl, float offset) {
     uint64_t g = 0;
@@ -230,6 +250,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
     uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
     bool masks = false;
     for (int v = 0; v < kPhases; ++v) {
+      if (i < firstStep_[size_t(v)]) continue;
       const Phase& p = phases_[size_t(v)];
       const float feet = p.inAir ? airHeight(v, i) - b.ground : r.runHeight;
       const float y0 = p.ducked ? feet + r.sensorHeight / 4 : feet;
@@ -249,9 +270,10 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       }
       const int d = p.ducked ? 1 : 0;
       const uint64_t g = (hitSides ? sides[d] : 0) | (hitFront ? front[d] : 0);
-      if (g) out[size_t(v)] |= allGroups(g);
+      if (g) out[size_t(v)] |= allGroups(g), any = true;
     }
   }
+  blockedAny_[size_t(i)] = any;
 }
 
 void Planner::computeLanding(int i) {
@@ -259,18 +281,23 @@ void Planner::computeLanding(int i) {
   // are on the ground at step i instead: those whose lane has ground at or
   // above the character's height there.
   Masks& out = land_[size_t(i)];
-  out.fill(0);
   const float base = along_[size_t(i)];
+  // No phase reaching higher ground than any under the stretch it covers.
+  float highest = -1e30f;
+  for (size_t c = cellIndex(base), last = cellIndex(base + maxLead_); c <= last; ++c)
+    if (cells_[c].lanes) highest = std::max(highest, cells_[c].height);
   uint8_t lanes = 0;
   float height = 0, lip = 0;
-  for (int v = 0; v < kPhases; ++v) {
+  out.fill(0);
+  for (int v : landing_) {
     const Phase& p = phases_[size_t(v)];
-    if (p.landTo < 0) continue;
+    if (i - 1 < firstStep_[size_t(v)]) continue;
     const int to = p.next;
-    if (!groundAt(base + phases_[size_t(to)].lead, lanes, height, lip)) continue;
     // Nothing falls for ever: a jump's last phase lands wherever there is ground.
-    if (to != v || v == kCurrentJump)
-      if (airHeight(to, i) >= height) continue;
+    const bool last = to == v && v != kCurrentJump;
+    if (!last && airHeight(to, i) >= highest) continue;
+    if (!groundAt(base + phases_[size_t(to)].lead, lanes, height, lip)) continue;
+    if (!last && airHeight(to, i) >= height) continue;
     out[size_t(v)] = kAll & ~withoutGround(lanes);
   }
 }
@@ -298,6 +325,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     currentY_[size_t(i)] = y;
     currentFalling_[size_t(i)] = upward <= 0;
   }
+  firstStep_[kCurrentJump] = start.inAir ? 0 : kHorizon + 1;
   sampleGround(track, start.lip);
   for (int i = 0; i <= kHorizon; ++i)
     for (int family = 0; family < 2; ++family) {
@@ -306,19 +334,45 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
       groundAt(along_[size_t(i)] + phases_[size_t(family ? takeOffAfterLanding_ : kTakeOff)].lead, lanes, height, lip);
       takeOffGround_[size_t(family)][size_t(i)] = height;
     }
+  // The phases that can meet the ground anywhere in this plan: the others
+  // stay higher than the highest ground however low they took off.
+  float highest = -1e30f, lowest = 1e30f;
+  for (const Cell& c : cells_)
+    if (c.lanes) highest = std::max(highest, c.height);
+  for (const auto& family : takeOffGround_)
+    for (float g : family) lowest = std::min(lowest, g);
+  landing_.clear();
+  for (int v = 0; v < kPhases; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    if (p.landTo < 0) continue;
+    const Phase& to = phases_[size_t(p.next)];
+    const bool last = p.next == v;
+    if (last || v == kCurrentJump || lowest + r.runHeight + to.height < highest) landing_.push_back(v);
+  }
   for (int i = 0; i <= kHorizon; ++i) {
     computeBlocked(i, track, frontAlong, frontLateral);
     if (i > 0) computeLanding(i);
   }
 
   // Backward: a state is safe where some key takes it to a safe state a step later.
+  // Where nothing blocks and every state a step later is safe, every state
+  // is: such steps are only marked open.
+  static const Masks kAllSafe = [] {
+    Masks m;
+    m.fill(kAll);
+    return m;
+  }();
+  open_[kHorizon] = !blockedAny_[kHorizon];
   for (int v = 0; v < kPhases; ++v) safe_[kHorizon][size_t(v)] = kAll & ~blocked_[kHorizon][size_t(v)];
   for (int i = kHorizon - 1; i >= 0; --i) {
-    const Masks& later = safe_[size_t(i + 1)];
+    open_[size_t(i)] = open_[size_t(i + 1)] && !blockedAny_[size_t(i)];
+    if (open_[size_t(i)]) continue;
+    const Masks& later = open_[size_t(i + 1)] ? kAllSafe : safe_[size_t(i + 1)];
     const Masks& land = land_[size_t(i + 1)];
     Masks& now = safe_[size_t(i)];
     const uint64_t endDuck = beforeStrafe(later[kRunning]);
     for (int v = 0; v < kPhases; ++v) {
+      if (i < firstStep_[size_t(v)]) continue;
       const Phase& p = phases_[size_t(v)];
       const uint64_t l = land[size_t(v)];
       const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
@@ -343,7 +397,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
 bool Planner::safe(const State& s, int n) const {
   if (n >= kHorizon) return true;
   if (n < 0) return false;
-  return (safe_[size_t(n)][size_t(s.phase)] & bitOf(s.q, s.target)) != 0;
+  return open_[size_t(n)] || (safe_[size_t(n)][size_t(s.phase)] & bitOf(s.q, s.target)) != 0;
 }
 
 bool Planner::step(State& s, int n, Action a) const {

@@ -115,6 +115,7 @@ class Planner {
 
   void buildPhases();
   void sampleGround(Track& track, float lip);
+  size_t cellIndex(float along) const;
   bool groundAt(float along, uint8_t& lanes, float& height, float& lip) const;
   void computeBlocked(int i, Track& track, float frontAlong, float frontLateral);
   void computeLanding(int i);
@@ -129,6 +130,7 @@ class Planner {
   int takeOffAfterLanding_ = 0, jumpAfterLanding0_ = 0;
   float maxLead_ = 0;
   std::array<Phase, kPhases> phases_{};
+  std::array<int, kPhases> firstStep_{};
 
   // The plan.
   std::array<float, kHorizon + 1> along_{};
@@ -142,7 +144,10 @@ class Planner {
   static constexpr float kCell = 5;
   float cell0_ = 0;
   std::vector<Cell> cells_;
+  std::vector<int> incomplete_;  // cells before each without ground in every lane
   std::vector<Masks> blocked_, land_, safe_;
+  std::array<bool, kHorizon + 1> blockedAny_{}, open_{};  // open: every state safe
+  std::vector<int> landing_;                             // phases that may land in this plan
 };
 
 }  // namespace gm::bot
