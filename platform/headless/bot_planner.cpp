@@ -113,14 +113,10 @@ void Planner::buildPhases() {
   again.next = jumpAfterLanding0_;
   again.landTo = landed0_;
   again.lead = landed.lead;
-  float landedExcess = flatJumpSteps_ > 0 ? 0 : 0;
-  {
-    // The excess a step after the landing, where the next jump starts from.
-    float e = 0;
-    for (int k = 1; k <= flatJumpSteps_; ++k) e += (r.jumpSpeedGain - e) * r.step;
-    landedExcess = e * (1 - 2 * r.step);
-  }
-  jumpChain(jumpAfterLanding0_, 1, landedExcess, landed.lead);
+  // The next jump starts from the speed a step after the landing.
+  float landedExcess = 0;
+  for (int k = 1; k <= flatJumpSteps_; ++k) landedExcess += (r.jumpSpeedGain - landedExcess) * r.step;
+  jumpChain(jumpAfterLanding0_, 1, landedExcess * (1 - 2 * r.step), landed.lead);
 
   Phase& run = phases_[kRunning];
   run = Phase{};

@@ -1,5 +1,5 @@
 // The autoplay bot's planner: every state the runner can be in over the next
-// two and a half seconds (lane and strafe, running, a jump's or a duck's
+// 140 physics steps (lane and strafe, running, a jump's or a duck's
 // phase), stepped one physics step at a time against the obstacles and the
 // ground ahead, with the ground's heights: a jump down a slope stays up
 // longer and lands further on, a jump up one comes down sooner, and an
@@ -11,9 +11,9 @@
 // plan is only made again when something changes (a take-off, a landing, new
 // obstacles, the far end coming near).
 //
-// Track frame as in game/track/passability.h: `along` from the runner's
-// position along its heading, `lateral` along the left normal from the path's
-// centre line (lane +1 at -16); heights from one reference level.
+// Track frame: `along` is distance on the path from the runner's position
+// where the plan starts, `lateral` the offset along the path's left normal
+// from its centre line (lane +1 at -16); heights are world heights.
 #pragma once
 #include <array>
 #include <cstdint>
