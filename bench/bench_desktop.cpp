@@ -134,10 +134,12 @@ struct Game {
 }
 
 // Wall time from starting this program again as `mode` until it has exited;
-// negative when it failed. Each run gets a fresh data folder, as a first launch.
-double freshProcess(const char* self, const char* mode) {
-  char folder[] = "/tmp/gm-bench-start-XXXXXX";
-  if (!mkdtemp(folder)) return -1;
+// negative when it failed. Without a data folder the run gets a fresh one, as
+// a first launch; with one it is a later launch over what earlier ones kept.
+double freshProcess(const char* self, const char* mode, const char* dataDir = nullptr) {
+  char fresh[] = "/tmp/gm-bench-start-XXXXXX";
+  if (!dataDir && !mkdtemp(fresh)) return -1;
+  char* folder = dataDir ? const_cast<char*>(dataDir) : fresh;
   char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), folder, nullptr};
   double t0 = now();
   pid_t pid = -1;
@@ -146,7 +148,7 @@ double freshProcess(const char* self, const char* mode) {
   waitpid(pid, &status, 0);
   double t = now() - t0;
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  if (!dataDir) std::filesystem::remove_all(folder, ec);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
@@ -197,20 +199,30 @@ int main(int argc, char** argv) {
   display.useInThisProcess();
   Log::setEcho(false);
 
-  std::vector<double> emptyStart, gameStart, defaultStart;
+  std::vector<double> emptyStart, gameStart, laterStart, defaultStart;
+  // The later launches share one folder, kept by an untimed first launch.
+  char kept[] = "/tmp/gm-bench-kept-XXXXXX";
+  if (!mkdtemp(kept) || freshProcess("/proc/self/exe", "--child-game", kept) < 0) {
+    std::printf("bench_desktop: a start-up child failed\n");
+    return 1;
+  }
   // Interleaved, so a change in the machine's load falls on every figure alike.
   for (int i = 0; i < kStartRuns; ++i) {
     double e = freshProcess("/proc/self/exe", "--child-empty-window");
     double g = freshProcess("/proc/self/exe", "--child-game");
+    double l = freshProcess("/proc/self/exe", "--child-game", kept);
     double d = freshProcess("/proc/self/exe", "--child-default-start");
-    if (e < 0 || g < 0 || d < 0) {
+    if (e < 0 || g < 0 || l < 0 || d < 0) {
       std::printf("bench_desktop: a start-up child failed\n");
       return 1;
     }
     emptyStart.push_back(e);
     gameStart.push_back(g);
+    laterStart.push_back(l);
     defaultStart.push_back(d);
   }
+  std::error_code ec;
+  std::filesystem::remove_all(kept, ec);
   double empty = 0;
   std::string gl;
   {
@@ -224,11 +236,16 @@ int main(int argc, char** argv) {
   SceneFrames fixture = gameFrames(std::string(GM_SOURCE_DIR) + "/tests/desktop/fixtures/scene", 0, false);
 
   std::printf("bench_desktop: %d x %d, %s\n", kWidth, kHeight, gl.c_str());
-  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   game %7.1f ms   ratio %5.2f  (the run's menu;"
-              " median of %d fresh processes; goal: ratio at most 1.50 and game under 400 ms)\n",
-              median(emptyStart) * 1e3, median(gameStart) * 1e3, median(gameStart) / median(emptyStart), kStartRuns);
+  std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   (median of %d fresh processes, as every figure"
+              " below; goal for the game: ratio at most 1.50 and under 400 ms)\n",
+              median(emptyStart) * 1e3, kStartRuns);
+  std::printf("                            first launch      %7.1f ms   ratio %5.2f  (the run's menu, a fresh data folder)\n",
+              median(gameStart) * 1e3, median(gameStart) / median(emptyStart));
+  std::printf("                            later launch      %7.1f ms   ratio %5.2f  (the run's menu, programs cached by an"
+              " earlier launch)\n",
+              median(laterStart) * 1e3, median(laterStart) / median(emptyStart));
   std::printf("                            default start     %7.1f ms   ratio %5.2f  (the splash, what `glenmarrow`"
-              " shows first)\n",
+              " shows first; a fresh data folder)\n",
               median(defaultStart) * 1e3, median(defaultStart) / median(emptyStart));
   std::printf("  frame time                empty frame       %7.2f ms\n", empty * 1e3);
   std::printf("                            game run          %7.2f ms   ratio %5.2f  (goal: at most 2.00; %d draw calls"

@@ -2,14 +2,15 @@
 
 #include <stdexcept>
 
+#include "render/gl_program_cache.h"
+
 namespace gm {
 
 using namespace gl;
 
 namespace {
 
-GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, ShaderStage stage) {
-  std::string text = composeShader(dialect, stage, stage == ShaderStage::Vertex ? src.vertex : src.fragment);
+GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, ShaderStage stage, const std::string& text) {
   GLuint s = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
   const char* p = text.c_str();
   glShaderSource(s, 1, &p, nullptr);
@@ -29,16 +30,25 @@ GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, Shade
 
 }  // namespace
 
-void Program::build(const ShaderProgramSource& src, ShaderDialect dialect, std::initializer_list<const char*> names) {
-  GLuint vs = compileStage(src, dialect, ShaderStage::Vertex);
+void Program::build(const ShaderProgramSource& src, ShaderDialect dialect, std::initializer_list<const char*> names,
+                    ProgramCache* cache) {
+  const std::string vertex = composeShader(dialect, ShaderStage::Vertex, src.vertex);
+  const std::string fragment = composeShader(dialect, ShaderStage::Fragment, src.fragment);
+  id = cache ? cache->load(vertex, fragment) : 0;
+  if (id) {
+    for (const char* n : names) uniforms[n] = glGetUniformLocation(id, n);
+    return;
+  }
+  GLuint vs = compileStage(src, dialect, ShaderStage::Vertex, vertex);
   GLuint fs = 0;
   try {
-    fs = compileStage(src, dialect, ShaderStage::Fragment);
+    fs = compileStage(src, dialect, ShaderStage::Fragment, fragment);
   } catch (...) {
     glDeleteShader(vs);
     throw;
   }
   id = glCreateProgram();
+  if (cache) cache->markRetrievable(id);
   glAttachShader(id, vs);
   glAttachShader(id, fs);
   glLinkProgram(id);
@@ -51,6 +61,7 @@ void Program::build(const ShaderProgramSource& src, ShaderDialect dialect, std::
     glGetProgramInfoLog(id, sizeof log, nullptr, log);
     throw std::runtime_error(std::string("the ") + src.name + " program does not link: " + log);
   }
+  if (cache) cache->store(vertex, fragment, id);
   for (const char* n : names) uniforms[n] = glGetUniformLocation(id, n);
 }
 

@@ -676,11 +676,13 @@ struct Renderer::Impl {
 
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   Impl& r = *impl_;
+  ProgramCache* cache = r.options.programCache;
   r.mesh.build(kMeshProgram, r.options.dialect,
                {"uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor",
-                "uAmbient", "uLit", "uFogColor", "uFog"});
-  r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"});
-  r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"});
+                "uAmbient", "uLit", "uFogColor", "uFog"}, cache);
+  r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"},
+               cache);
+  r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"}, cache);
   r.meshPerDraw = {r.mesh["uColor"], r.mesh["uLit"]};
   glGenBuffers(1, &r.instanceVbo);
   r.textPerDraw = {r.text["uModel"], r.text["uColor"]};
@@ -702,7 +704,8 @@ Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::
                               if (!a) r.warnOnce("font", "no glyph atlas could be read from " + r.fonts.dir().string() + "; text is not drawn");
                               return a;
                             },
-                            [&r](const FontAtlas& a) { return r.atlasTexture(a); }});
+                            [&r](const FontAtlas& a) { return r.atlasTexture(a); }},
+      cache);
 }
 
 Renderer::~Renderer() {

@@ -22,9 +22,14 @@ namespace gm {
 
 class Gui;
 
+class ProgramCache;
+
 struct RendererOptions {
   ShaderDialect dialect = ShaderDialect::Gl330Core;
   std::filesystem::path fontDir = defaultFontDir();
+  // Linked programs of earlier starts (render/gl_program_cache.h); used while
+  // the renderer is made, optional.
+  ProgramCache* programCache = nullptr;
 };
 
 struct RenderStats {

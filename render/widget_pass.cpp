@@ -68,15 +68,16 @@ Mat4 screenProjection(int width, int height) {
 
 const ShaderProgramSource kWidgetSpriteProgram{"widget sprite", kSpriteVertex, kSpriteFragment};
 
-WidgetPass::WidgetPass(ShaderDialect dialect, Resources resources)
+WidgetPass::WidgetPass(ShaderDialect dialect, Resources resources, ProgramCache* programs)
     : resources_(std::move(resources)), labels_([](GpuLabel& g) {
         GlyphBuffer b{g.vao, g.vbo, g.vertexCount};
         releaseGlyphs(b);
         g = {};
       }) {
   sprite_.build(kWidgetSpriteProgram, dialect,
-                {"uRect", "uSize", "uUv", "uRadius", "uBorder", "uColor", "uBorderColor", "uTexture"});
-  text_.build(kTextProgram, dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"});
+                {"uRect", "uSize", "uUv", "uRadius", "uBorder", "uColor", "uBorderColor", "uTexture"}, programs);
+  text_.build(kTextProgram, dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"},
+              programs);
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   glGenVertexArrays(1, &quadVao_);
   glBindVertexArray(quadVao_);

@@ -29,7 +29,7 @@ class WidgetPass {
     std::function<GLuint(const FontAtlas&)> atlasTexture;
   };
 
-  WidgetPass(ShaderDialect dialect, Resources resources);
+  WidgetPass(ShaderDialect dialect, Resources resources, ProgramCache* programs = nullptr);
   ~WidgetPass();
   WidgetPass(const WidgetPass&) = delete;
   WidgetPass& operator=(const WidgetPass&) = delete;

@@ -27,6 +27,7 @@
 #include "platform/headless/runtime.h"
 #include "platform/host/local_host.h"
 #include "platform/host/network_ad_watch.h"
+#include "render/gl_program_cache.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
 #include "render/renderer.h"
@@ -48,7 +49,7 @@ class DesktopSession {
  private:
   void handle(const SDL_Event& e);
   void openController(int index);
-  void startAudio();
+  void finishStartUp();
   bool finished() const;
 
   const DesktopOptions& options_;
@@ -57,6 +58,7 @@ class DesktopSession {
   const bool fixedClock_;
   std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<ProgramCache> programs_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<LocalHost> host_;
   NetworkAdWatch networkAds_;
@@ -69,7 +71,7 @@ class DesktopSession {
   bool tiltLeft_ = false, tiltRight_ = false;
   WindowFocus focus_;
   bool quit_ = false;
-  bool audioStarted_ = false;
+  bool startedUp_ = false;
   double clock_ = 0;
 };
 
@@ -117,8 +119,13 @@ int DesktopSession::run() {
   }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
+  // Programs linked at an earlier start are taken from the data folder's cache.
+  programs_ = std::make_unique<ProgramCache>(options_.dataDir / "cache" / "programs",
+                                             [](const char* name) { return SDL_GL_GetProcAddress(name); });
   try {
-    renderer_ = std::make_unique<Renderer>();
+    RendererOptions rendering;
+    rendering.programCache = programs_.get();
+    renderer_ = std::make_unique<Renderer>(rendering);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "glenmarrow: the renderer cannot start: %s\n", e.what());
     try {
@@ -168,7 +175,8 @@ int DesktopSession::run() {
   window_->drawableSize(dw, dh);
   Log::info("window: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels on " + SDL_GetCurrentVideoDriver() +
             ", " + window_->glDescription() + ", " +
-            (window_->multisample() > 0 ? std::to_string(window_->multisample()) + "x multisampling" : "no multisampling"));
+            (window_->multisample() > 0 ? std::to_string(window_->multisample()) + "x multisampling" : "no multisampling") +
+            ", " + std::to_string(programs_->stats().hits) + " GL programs from the cache");
 
   // A screenshot run draws only the frame it keeps: nothing in the game
   // depends on drawing, and software GL makes every skipped frame count.
@@ -233,7 +241,7 @@ int DesktopSession::run() {
       renderer_->endFrame();
       if (runtime_->framesRun() == 1 && options_.afterFirstFrame) options_.afterFirstFrame();
     }
-    if (!audioStarted_) startAudio();
+    if (!startedUp_) finishStartUp();
     if (finished()) break;
     // A window in the background still runs (the scripts pause themselves)
     // but need not draw faster than this.
@@ -259,12 +267,14 @@ int DesktopSession::run() {
   return status;
 }
 
-// Opening the device takes from a few ms to a tenth of a second (longer
-// where there is no sound card and every driver is tried), so it waits until
-// the first picture is up. Sounds asked for in that frame start from their
-// beginning once the device pulls the mixer.
-void DesktopSession::startAudio() {
-  audioStarted_ = true;
+// What can wait until the first picture is up: opening the audio device,
+// which takes from a few ms to a tenth of a second (longer where there is no
+// sound card and every driver is tried), and writing the programs compiled at
+// this start to the cache. Sounds asked for in the first frame start from
+// their beginning once the device pulls the mixer.
+void DesktopSession::finishStartUp() {
+  startedUp_ = true;
+  programs_->storePending();
   // The device mixes when there is one; without it the runtime keeps pulling
   // the mixer itself each frame, so sounds still end on time.
   const bool sound = !options_.mute && audio_.open(44100, 2);
