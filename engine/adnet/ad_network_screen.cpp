@@ -95,7 +95,7 @@ void AdNetworkScreen::update() {
     }
     // The ad's activity has the touches, the close button's among them: no
     // script of the game (which runs after this screen) sees them.
-    in.withhold();
+    in.takeFrameEvents();
   }
   // A full-screen ad is another activity on a phone: the game goes to the
   // background while it is up and comes back when it closes.

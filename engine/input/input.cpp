@@ -17,6 +17,12 @@ void Input::withhold() {
   upThisFrame_.clear();
 }
 
+void Input::takeFrameEvents() {
+  wentDown_ = wentUp_ = false;
+  downThisFrame_.clear();
+  upThisFrame_.clear();
+}
+
 void Input::pointerDown(Vec2 p) {
   wentDown_ = true;
   held_ = true;

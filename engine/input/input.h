@@ -30,6 +30,11 @@ class Input {
   // Something above the game (a host's full-screen ad, a dialog) has this
   // frame's presses: the game sees none of them, and nothing stays held.
   void withhold();
+  // A view above the game that reads the input itself (a network's
+  // full-screen ad) has taken this frame's presses and releases: readers
+  // after it see none, but what is held stays held, so the view still gets
+  // the release that ends a press it took.
+  void takeFrameEvents();
 
   // --- read by scripts --------------------------------------------------------
   bool pointerWentDown() const { return wentDown_; }

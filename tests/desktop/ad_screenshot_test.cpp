@@ -26,7 +26,7 @@ ScreenshotRequest fromTheStart(const std::string& server, double at, const std::
 
 std::string videoButtonTap(const std::string& server) {
   ScreenshotRequest probe = fromTheStart(server, 2, "");
-  auto p = widgetButtonPosition(probe, 1.5, "Engine/AdPrompts/Camera/Anchor/VideoButton");
+  auto p = widgetButtonPosition(probe, 1.5, "Engine/AdPrompts/Camera/Corner/VideoButton");
   EXPECT_TRUE(p.has_value());
   return p ? tapAt(2.0, *p) : "";
 }

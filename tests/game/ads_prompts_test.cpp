@@ -127,7 +127,8 @@ TEST(AdPrompts, TheRewardPanelOffersFiftyAtHomeOneElsewhereAndPaysOnce) {
     p.tapOn("VideoAddCongoPrompt/videoBg/okBtn");
     EXPECT_FALSE(p.shown("VideoAddCongoPrompt"));
     EXPECT_EQ(p.h.store().getInt("Total_money"), 10 + amount);
-    EXPECT_EQ(p.text("Coins/Total"), std::to_string(10 + amount));
+    EXPECT_EQ(p.root->transform().find("Camera/Corner/Coins/Total")->gameObject().getComponent<UILabel>()->text(),
+              std::to_string(10 + amount));
     p.reward->videoOkyBtn();  // a second confirm adds nothing
     EXPECT_EQ(p.h.store().getInt("Total_money"), 10 + amount);
   }
@@ -216,7 +217,7 @@ TEST(AdRewardedPlay, PressingTheVideoButtonWatchingAndClaimingAddsTheCoins) {
   EXPECT_EQ(ads->videoadPriority, std::vector<int>{1});
   GameObject* prompts = h.world().find("Engine/AdPrompts/Camera/Anchor");
   ASSERT_NE(prompts, nullptr);
-  GameObject& button = prompts->transform().find("VideoButton")->gameObject();
+  GameObject& button = *h.world().find("Engine/AdPrompts/Camera/Corner/VideoButton");
   ASSERT_TRUE(button.activeInHierarchy());
   h.tap(centreOf(h, button));
   pace(0.5);
