@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
   std::string gl;
   {
     DesktopWindow w(benchWindow());
-    gl = w.glDescription();
+    // The sample count is the driver's pick unless asked (none on a software rasteriser).
+    gl = w.glDescription() + (w.multisample() > 0 ? ", " + std::to_string(w.multisample()) + "x multisampling"
+                                                  : ", no multisampling");
     emptyFrames(w);  // warm
     empty = emptyFrames(w);
   }
