@@ -1,13 +1,23 @@
 // Track benchmarks: one physics step along a path (the player's per-step
-// cost: three spline evaluations) and preparing one path record from its
-// markers (about a million, done once per patch template by prepare-paths).
+// cost: three spline evaluations), the element generator's way-through
+// checks over a patch fill, preparing one path record from its markers
+// (about a million spline points, done once per patch template by
+// prepare-paths) and building a patch template from its JSON.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "game/run/controller_script.h"
+#include "game/run/in_game_script.h"
 #include "game/track/check_points_main.h"
+#include "game/track/elements_generator.h"
 #include "game/track/path_spline.h"
+#include "game/track/powerups_main_controller.h"
+#include "platform/headless/runtime.h"
 
 namespace {
 
@@ -20,6 +30,12 @@ std::vector<gm::Vec3> sBendMarkers() {
     m.push_back({x, 0, 130.f * (std::sin(w) - 0.5f * std::sin(2 * w))});
   }
   return m;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void BM_SetNextMidPointandRotation(benchmark::State& state) {
@@ -40,12 +56,78 @@ void BM_SetNextMidPointandRotation(benchmark::State& state) {
 }
 BENCHMARK(BM_SetNextMidPointandRotation);
 
+// The game scene's track with the runner carried from patch end to patch end
+// as a ghost, so nothing stops it: every patch is filled as in a run.
+struct CarriedRun {
+  std::unique_ptr<gm::Runtime> rt;
+  gm::ControllerScriptCS* ctrl = nullptr;
+  gm::ElementsGeneratorCS* gen = nullptr;
+
+  explicit CarriedRun(uint32_t seed) {
+    gm::RuntimeOptions o;
+    o.renderAudio = false;
+    rt = std::make_unique<gm::Runtime>(o);
+    rt->world().random().setFixedSeed(seed);
+    rt->start(rt->world().sceneIndex("Scene_1"));
+    frames(2);
+    ctrl = rt->world().findComponent<gm::ControllerScriptCS>("Player");
+    gen = rt->world().findComponent<gm::ElementsGeneratorCS>("Player");
+    auto* game = rt->world().findComponent<gm::InGameScriptCS>("Player");
+    auto* powerups = rt->world().findComponent<gm::PowerupsMainControllerCS>("Player");
+    if (!ctrl || !gen || !game || !powerups) return;
+    game->launchGame();
+    using PowerUps = gm::PowerupsMainControllerCS::PowerUps;
+    powerups->fPowerupTotalDuration[size_t(PowerUps::Ghost)] = 1e9f;
+    powerups->collectedPowerup(PowerUps::Ghost);
+    frames(60);
+  }
+  bool ready() const { return ctrl && gen; }
+  void frames(int n) {
+    for (int i = 0; i < n || (gen && gen->iFillsUnderWay > 0 && i < 100 * 60); ++i) rt->frame(1.0 / 60);
+  }
+  // To the end of the patch, then on until the next patch's fill is done.
+  void nextPatch() {
+    ctrl->fCurrentDistanceOnPath = gm::CheckPointsMainCS::fPathLength - 0.5f;
+    frames(60);
+  }
+};
+
+// What the checks that keep a way through cost over one patch fill, and
+// their share of a fixed step when spread over the steps the runner takes
+// to cross a patch at the top speed (3000 units at 230 a second).
+void BM_WayThroughChecksPerPatchFill(benchmark::State& state) {
+  CarriedRun run(7);
+  if (!run.ready()) {
+    state.SkipWithError("\"Scene_1\" has no \"Player\" with the run and track components");
+    return;
+  }
+  std::vector<double> perFill;
+  int checks = 0;
+  for (auto _ : state) {
+    gm::ElementsGeneratorCS::CheckCost cost;
+    run.gen->checkCost = &cost;
+    run.nextPatch();
+    run.gen->checkCost = nullptr;
+    state.SetIterationTime(cost.seconds);
+    perFill.push_back(cost.seconds);
+    checks += cost.checks;
+  }
+  constexpr double kStepsAPatch = 3000.0 / 230.0 / 0.02;
+  const double fill = median(perFill);
+  state.counters["median_us_per_fill"] = fill * 1e6;
+  state.counters["checks_per_fill"] = double(checks) / double(perFill.size());
+  state.counters["share_of_2us_step"] = fill / kStepsAPatch / 2e-6;
+  state.SetLabel("goal: at most 0.1 of a 2 us step (a 20th of the old cost)");
+}
+BENCHMARK(BM_WayThroughChecksPerPatchFill)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
+
 void BM_PreparePathRecord(benchmark::State& state) {
   const std::vector<gm::Vec3> markers = sBendMarkers();
   for (auto _ : state) {
     gm::pathspline::PreparedPath p = gm::pathspline::preparePath(markers);
     benchmark::DoNotOptimize(p.length);
   }
+  state.SetLabel("goal: at most 20 ms a record");
 }
 BENCHMARK(BM_PreparePathRecord)->Unit(benchmark::kMillisecond);
 

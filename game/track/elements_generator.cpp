@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -38,12 +39,22 @@ class TrackAhead : public passability::Course {
   const std::vector<passability::Box>& boxes() const override { return boxes_; }
 
   bool ground(float along, int lane) override {
-    const long cell = long(std::floor((along + kBehind) / kGroundCell));
+    const long cell = cellOf(along);
     if (cell < 0) return true;
     if (size_t(cell) >= cells_.size()) cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
     int8_t& known = cells_[size_t(cell)][size_t(lane + 1)];
     if (known == kUnknown) known = castGround(along, lane) ? 1 : 0;
     return known != 0;
+  }
+
+  bool groundEverywhere(float from, float to) override {
+    const long last = cellOf(to);
+    if (last < 0) return true;
+    if (size_t(last) >= cells_.size()) return false;
+    for (long cell = std::max(0L, cellOf(from)); cell <= last; ++cell)
+      for (int8_t known : cells_[size_t(cell)])
+        if (known != 1) return false;
+    return true;
   }
 
   float alongOf(float fLocation, bool bStartPatch) const {
@@ -73,6 +84,9 @@ class TrackAhead : public passability::Course {
  private:
   static constexpr float kBehind = 400;
   static constexpr int8_t kUnknown = -1;
+
+  // Each cell's ground is cast once, where it is first asked about.
+  static long cellOf(float along) { return long(std::floor((along + kBehind) / kGroundCell)); }
 
   float currentLength() const { return CheckPointsMainCS::fPathLength; }
   float nextLength() const {
@@ -307,6 +321,15 @@ float ElementsGeneratorCS::runnerSpeed() const {
 }
 
 bool ElementsGeneratorCS::leavesAWayThrough(int kind, float along, float lateral) {
+  if (!checkCost) return checkWayThrough(kind, along, lateral);
+  const auto start = std::chrono::steady_clock::now();
+  const bool through = checkWayThrough(kind, along, lateral);
+  checkCost->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ++checkCost->checks;
+  return through;
+}
+
+bool ElementsGeneratorCS::checkWayThrough(int kind, float along, float lateral) {
   std::vector<passability::Box>& shape = kindBoxes_[size_t(kind)];
   passability::Box placed[4];
   const size_t n = std::min(shape.size(), size_t(4));
@@ -315,9 +338,8 @@ bool ElementsGeneratorCS::leavesAWayThrough(int kind, float along, float lateral
     placed[i].a0 += along, placed[i].a1 += along, placed[i].l0 += lateral, placed[i].l1 += lateral;
     trackAhead_->add(placed[i]);
   }
-  passability::Reach::Masks states = passability::Reach::runningAnyLane();
-  const bool through = passability::firstDeadEnd(reach_, *trackAhead_, states, along - kCheckReach, along + kCheckReach,
-                                                 runnerSpeed()) < 0;
+  const bool through = passability::getsThroughFromAnyLane(reach_, *trackAhead_, along - kCheckReach,
+                                                           along + kCheckReach, runnerSpeed(), &walkMemo_);
   for (size_t i = 0; i < n; ++i) trackAhead_->remove(placed[i]);
   return through;
 }
@@ -405,6 +427,7 @@ void ElementsGeneratorCS::generateElements() {
   bGenerateElements = true;
   // Called at the patch change, while the finished patch's length is still the current one.
   if (trackAhead_) trackAhead_->patchFinished(CheckPointsMainCS::fPathLength);
+  walkMemo_.forget();  // the track frame moves on and the ground is asked afresh
 }
 
 void ElementsGeneratorCS::fixedUpdate() {

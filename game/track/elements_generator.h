@@ -66,6 +66,13 @@ class ElementsGeneratorCS : public Component {
   // How far behind the runner an instance must be before it may be taken:
   // the camera trails the runner, so a just-passed one is still in sight.
   static constexpr float kPassedMargin = 60;
+  // What the way-through checks cost, for the track benchmark; the game
+  // leaves it unset and pays nothing for it.
+  struct CheckCost {
+    int checks = 0;
+    double seconds = 0;
+  };
+  CheckCost* checkCost = nullptr;
 
   static void describe(FieldSet<ElementsGeneratorCS>& f) {
     f.field("obstaclePrefabs", &ElementsGeneratorCS::obstaclePrefabs);
@@ -104,11 +111,13 @@ class ElementsGeneratorCS : public Component {
   void readKindBoxes(int kind, GameObject& instance);
   // Whether an obstacle of `kind` at the location still leaves a way through.
   bool leavesAWayThrough(int kind, float along, float lateral);
+  bool checkWayThrough(int kind, float along, float lateral);
   float runnerSpeed() const;
 
   std::vector<std::vector<passability::Box>> kindBoxes_;  // by element kind; empty for pickups
   std::unique_ptr<TrackAhead> trackAhead_;
   passability::Reach reach_{passability::RunnerShape{}, 1.0f};
+  passability::WalkMemo walkMemo_;  // several obstacles are tried at one spot in a row
   ControllerScriptCS* runner_ = nullptr;
 };
 

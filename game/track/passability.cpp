@@ -9,9 +9,25 @@ namespace {
 
 constexpr uint64_t kGroup = (uint64_t(1) << Reach::kLateral) - 1;
 
-uint64_t group(uint64_t m, int target) { return (m >> ((target + 1) * Reach::kLateral)) & kGroup; }
-uint64_t place(uint64_t g, int target) { return g << ((target + 1) * Reach::kLateral); }
-uint64_t allGroups(uint64_t g) { return place(g, -1) | place(g, 0) | place(g, 1); }
+constexpr uint64_t place(uint64_t g, int target) { return g << ((target + 1) * Reach::kLateral); }
+constexpr uint64_t allGroups(uint64_t g) { return place(g, -1) | place(g, 0) | place(g, 1); }
+
+// Whole-word masks over the three target groups: each group's settled bit
+// (q = the target lane's own), the bits above it and the bits below it.
+constexpr uint64_t settledBits() {
+  uint64_t m = 0;
+  for (int target = -1; target <= 1; ++target) m |= place(uint64_t(1) << (target * 10 + 10), target);
+  return m;
+}
+constexpr uint64_t aboveBits() {
+  uint64_t m = 0;
+  for (int target = -1; target <= 1; ++target) m |= place(kGroup & ~((uint64_t(2) << (target * 10 + 10)) - 1), target);
+  return m;
+}
+constexpr uint64_t kSettled = settledBits();
+constexpr uint64_t kAbove = aboveBits();
+constexpr uint64_t kBelow = allGroups(kGroup) & ~kSettled & ~kAbove;
+constexpr uint64_t kLeftGroup = place(kGroup, -1), kMiddleGroup = place(kGroup, 0), kRightGroup = place(kGroup, 1);
 
 }  // namespace
 
@@ -54,6 +70,27 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     lead += excess * shape_.step;
     const int v = landed0 + k - 1;
     phases_[size_t(v)] = {k < shape_.landedSteps ? v + 1 : 0, true, false, true, 0, lead};
+  }
+
+  bool anyGround = false;
+  for (int v = 0; v < verticalCount_; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    maxLead_ = std::max(maxLead_, p.lead);
+    if (!p.needsGround) continue;
+    minGroundLead_ = anyGround ? std::min(minGroundLead_, p.lead) : p.lead;
+    maxGroundLead_ = anyGround ? std::max(maxGroundLead_, p.lead) : p.lead;
+    anyGround = true;
+  }
+
+  // Grows with every step (a settled runner may always keep running), so it
+  // ends where a step adds nothing.
+  Masks open = runningAnyLane(), next;
+  openFromAnyLane_.push_back(open);
+  for (;;) {
+    stepFree(open, next);
+    if (next == open) break;
+    openFromAnyLane_.push_back(next);
+    open = next;
   }
 }
 
@@ -101,45 +138,38 @@ bool Reach::empty(const Masks& m) {
   return std::all_of(m.begin(), m.end(), [](uint64_t v) { return v == 0; });
 }
 
-uint64_t Reach::strafe(uint64_t m) {
-  uint64_t out = 0;
-  for (int target = -1; target <= 1; ++target) {
-    const uint64_t g = group(m, target);
-    const int t = target * 10 + 10;  // the settled bit
-    const uint64_t settled = g & (uint64_t(1) << t);
-    const uint64_t above = g & ~((uint64_t(2) << t) - 1);
-    const uint64_t below = g & ((uint64_t(1) << t) - 1);
-    out |= place(settled | (above >> 1) | (below << 1), target);
-  }
-  return out;
-}
+uint64_t Reach::strafe(uint64_t m) { return (m & kSettled) | ((m & kAbove) >> 1) | ((m & kBelow) << 1); }
 
-uint64_t Reach::towardLeft(uint64_t m) {
-  return place(group(m, -1) | group(m, 0), -1) | place(group(m, 1), 0);
-}
+uint64_t Reach::towardLeft(uint64_t m) { return (m & kLeftGroup) | ((m >> kLateral) & (kLeftGroup | kMiddleGroup)); }
 
-uint64_t Reach::towardRight(uint64_t m) {
-  return place(group(m, 1) | group(m, 0), 1) | place(group(m, -1), 0);
-}
+uint64_t Reach::towardRight(uint64_t m) { return (m & kRightGroup) | ((m << kLateral) & (kMiddleGroup | kRightGroup)); }
 
 void Reach::advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const {
   if (!m) return;
   const Phase& p = phases_[size_t(v)];
-  to[size_t(p.next)] |= strafe(m);
-  if (!allowActions) return;
-  // Lane changes in every phase, one key a step.
-  to[size_t(p.next)] |= strafe(towardLeft(m)) | strafe(towardRight(m));
+  if (!allowActions) {
+    to[size_t(p.next)] |= strafe(m);
+    return;
+  }
+  // Lane changes in every phase, one key a step (the strafe moves each bit
+  // on its own, so it may take the union at once).
+  to[size_t(p.next)] |= strafe(m | towardLeft(m) | towardRight(m));
   if (p.canAct) {
-    to[kTakeOff] |= strafe(m);                  // jump
-    to[size_t(firstDuckPhase())] |= strafe(m);  // duck
+    const uint64_t s = strafe(m);
+    to[kTakeOff] |= s;                  // jump
+    to[size_t(firstDuckPhase())] |= s;  // duck
   } else if (p.ducked) {
     to[kTakeOff] |= strafe(m);  // a jump out of the slide
   }
 }
 
-void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
+void Reach::stepFree(const Masks& from, Masks& to) const {
   to = none();
   for (int v = 0; v < verticalCount_; ++v) advanceVertical(v, from[size_t(v)], true, to);
+}
+
+void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
+  stepFree(from, to);
   for (int v = 0; v < verticalCount_; ++v) to[size_t(v)] &= ~block[size_t(v)];
 }
 
@@ -170,6 +200,12 @@ void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) con
 }
 
 void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, float frontLateral) const {
+  size_t firstBox = 0;
+  blocked(course, along, out, frontAlong, frontLateral, firstBox);
+}
+
+void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, float frontLateral,
+                    size_t& firstBox) const {
   out = none();
   const RunnerShape& r = shape_;
   const float m = margin_, my = margin_ * 0.3f;
@@ -185,14 +221,18 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
   };
   auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
 
-  float maxLead = 0;
-  for (int v = 0; v < verticalCount_; ++v) maxLead = std::max(maxLead, phases_[size_t(v)].lead);
-  const float reachAhead = along + maxLead + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
-  const float reachBehind = along - r.sidesHalfAlong - m;
-  for (const Box& b : course.boxes()) {
-    if (b.a0 > reachAhead) break;
-    if (b.a1 < reachBehind) continue;
+  const float ahead = reachAhead(along, frontAlong), behind = reachBehind(along);
+  const std::vector<Box>& boxes = course.boxes();
+  while (firstBox < boxes.size() && boxes[firstBox].a1 < behind) ++firstBox;
+  for (size_t i = firstBox; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    if (b.a0 > ahead) break;
+    if (b.a1 < behind) continue;
     auto overlapsY = [&](float y0, float y1) { return b.y1 >= y0 - my && b.y0 <= y1 + my; };
+    // The sensors' lateral reach, by size (full, ducked): the same in every
+    // phase, so worked out once a box, when first needed.
+    uint64_t sides[2], front[2];
+    bool sidesKnown[2] = {false, false}, frontKnown[2] = {false, false};
     for (int v = 0; v < verticalCount_; ++v) {
       const Phase& p = phases_[size_t(v)];
       const float base = r.runHeight + p.height;
@@ -200,16 +240,43 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
       const float y1 = p.ducked ? base + r.sensorHeight * 3 / 4 : base + r.sensorHeight;
       if (!overlapsY(y0, y1)) continue;
       const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
+      const int size = p.ducked ? 1 : 0;
       uint64_t g = 0;
-      if (alongHits(b, at, r.sidesHalfAlong * half)) g |= lateralMask(b, r.sidesHalfLateral * half, 0);
-      if (alongHits(b, at + frontAlong, r.frontHalfAlong * half))
-        g |= lateralMask(b, r.frontHalfLateral * half, frontLateral);
+      if (alongHits(b, at, r.sidesHalfAlong * half)) {
+        if (!sidesKnown[size]) sides[size] = lateralMask(b, r.sidesHalfLateral * half, 0), sidesKnown[size] = true;
+        g |= sides[size];
+      }
+      if (alongHits(b, at + frontAlong, r.frontHalfAlong * half)) {
+        if (!frontKnown[size])
+          front[size] = lateralMask(b, r.frontHalfLateral * half, frontLateral), frontKnown[size] = true;
+        g |= front[size];
+      }
       if (g) out[size_t(v)] |= allGroups(g);
     }
   }
+  // Open ground everywhere the phases stand: nothing to ask.
+  if (!course.groundEverywhere(along + minGroundLead_, along + maxGroundLead_)) blockedByGround(course, along, out);
+}
 
+float Reach::reachAhead(float along, float frontAlong) const {
+  return along + maxLead_ + std::max(frontAlong, 0.f) + shape_.frontHalfAlong + margin_;
+}
+
+float Reach::reachBehind(float along) const { return along - shape_.sidesHalfAlong - margin_; }
+
+bool Reach::boxesNear(const Course& course, float along, float frontAlong, size_t& firstBox) const {
+  const float ahead = reachAhead(along, frontAlong), behind = reachBehind(along);
+  const std::vector<Box>& boxes = course.boxes();
+  while (firstBox < boxes.size() && boxes[firstBox].a1 < behind) ++firstBox;
+  for (size_t i = firstBox; i < boxes.size() && boxes[i].a0 <= ahead; ++i)
+    if (boxes[i].a1 >= behind) return true;
+  return false;
+}
+
+bool Reach::blockedByGround(Course& course, float along, Masks& out) const {
   // Ground in the nearest lane, rounding halves away from the middle, where
   // each phase's runner stands.
+  bool any = false;
   float lastLead = -1;
   uint64_t none = 0;
   for (int v = 0; v < verticalCount_; ++v) {
@@ -226,22 +293,162 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
           if (!ground[lane + 1]) none |= uint64_t(1) << (q + 10);
         }
       none = allGroups(none);
+      any = any || none;
     }
     out[size_t(v)] |= none;
   }
+  return any;
 }
 
-float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, float along0, float along1, float speed) {
-  Reach::Masks block, next;
-  const float advance = speed * reach.stepSeconds();
-  for (float along = along0; along < along1;) {
-    along += advance;
-    reach.blocked(course, along, block);
-    reach.stepAll(states, block, next);
-    states = next;
-    if (Reach::empty(states)) return along;
+namespace {
+
+// Where two box lists sorted by a0 may first differ: no box of either
+// before it is missing from the other.
+float firstChange(const std::vector<Box>& a, const std::vector<Box>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a[i].a0 != b[i].a0 || a[i].a1 != b[i].a1 || a[i].l0 != b[i].l0 || a[i].l1 != b[i].l1 || a[i].y0 != b[i].y0 ||
+        a[i].y1 != b[i].y1)
+      return std::min(a[i].a0, b[i].a0);
+  if (a.size() > n) return a[n].a0;
+  if (b.size() > n) return b[n].a0;
+  return INFINITY;
+}
+
+}  // namespace
+
+// Steps a set of states along a course. Runs of steps that nothing blocks
+// are only counted, and stepped when a blocked step needs the states they
+// lead to (a walk that ends on open track never steps them): a non-empty set
+// stays non-empty where nothing blocks. The course is asked about exactly
+// the steps and in the order a step-by-step walk asks, so a course that
+// learns its ground as it is asked learns the same.
+class Walk {
+ public:
+  Walk(const Reach& reach, Course& course, Reach::Masks& states, float speed, WalkMemo* memo)
+      : reach_(reach), course_(course), states_(states), advance_(speed * reach.stepSeconds()), memo_(memo) {}
+
+  // From `along` (after `step` steps) to `along1`: the along of the step
+  // where no state is left, or -1. `openSteps` >= 0: the states are the open
+  // walk from any lane of so many steps.
+  float run(float along, float along1, int step, int openSteps, bool keepStates) {
+    openSteps_ = openSteps;
+    if (memo_ && memo_->markCount_ == 0) mark(step, along);
+    const float frontAlong = reach_.shape_.frontAhead;
+    bool lastBlocked = true;  // a mark is kept where each blocked run begins
+    while (along < along1) {
+      const float before = along;
+      along += advance_;
+      ++step;
+      const bool boxes = reach_.boxesNear(course_, along, frontAlong, firstBox_);
+      bool blocks = boxes;
+      if (!boxes && !course_.groundEverywhere(along + reach_.minGroundLead_, along + reach_.maxGroundLead_)) {
+        block_ = Reach::none();
+        blocks = reach_.blockedByGround(course_, along, block_);
+      }
+      if (!blocks) {
+        ++pending_;
+        lastBlocked = false;
+        continue;
+      }
+      settle();
+      if (!lastBlocked) mark(step - 1, before);
+      lastBlocked = true;
+      openSteps_ = -1;
+      if (boxes) reach_.blocked(course_, along, block_, frontAlong, 0, firstBox_);
+      reach_.stepAll(states_, block_, next_);
+      states_ = next_;
+      if (Reach::empty(states_)) return along;
+    }
+    if (keepStates) settle();
+    return -1;
   }
-  return -1;
+
+  static bool fromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed, WalkMemo* memo) {
+    Reach::Masks states = Reach::runningAnyLane();
+    float along = along0;
+    int step = 0, openSteps = 0;
+    if (memo && memo->valid_ && memo->along0_ == along0 && memo->along1_ == along1 && memo->speed_ == speed &&
+        memo->markCount_ > 0) {
+      // The same walk again: from the last mark that no changed box reaches.
+      const float change = firstChange(memo->boxes_, course.boxes());
+      size_t use = 0;
+      while (use + 1 < memo->markCount_ &&
+             reach.reachAhead(memo->marks_[use + 1].along, reach.shape_.frontAhead) < change)
+        ++use;
+      const WalkMemo::Mark& m = memo->marks_[use];
+      states = m.states;
+      along = m.along;
+      step = m.step;
+      openSteps = m.openSteps;
+      memo->markCount_ = use + 1;
+    } else if (memo) {
+      memo->valid_ = true;
+      memo->along0_ = along0, memo->along1_ = along1, memo->speed_ = speed;
+      memo->markCount_ = 0;
+    }
+    if (memo) memo->boxes_ = course.boxes();
+    Walk walk(reach, course, states, speed, memo);
+    return walk.run(along, along1, step, openSteps, false) < 0;
+  }
+
+  void mark(int step, float along) {
+    if (!memo_) return;
+    if (memo_->markCount_ == memo_->marks_.size()) memo_->marks_.emplace_back();
+    WalkMemo::Mark& m = memo_->marks_[memo_->markCount_++];
+    m.step = step;
+    m.along = along;
+    m.openSteps = openSteps_;
+    m.states = states_;
+  }
+
+ private:
+  // Brings the states up to date over the open steps counted.
+  void settle() {
+    if (!pending_) return;
+    if (openSteps_ >= 0) {
+      openSteps_ += pending_;
+      pending_ = 0;
+      const std::vector<Reach::Masks>& open = reach_.openFromAnyLane_;
+      states_ = open[std::min(size_t(openSteps_), open.size() - 1)];
+      return;
+    }
+    for (; pending_ > 0; --pending_) {
+      reach_.stepFree(states_, next_);
+      if (next_ == states_) break;  // nothing more to gain on open track
+      states_ = next_;
+    }
+    pending_ = 0;
+  }
+
+  const Reach& reach_;
+  Course& course_;
+  Reach::Masks& states_;
+  const float advance_;
+  WalkMemo* memo_;
+  Reach::Masks block_, next_;
+  size_t firstBox_ = 0;
+  int pending_ = 0;
+  int openSteps_ = -1;
+};
+
+
+float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, float along0, float along1, float speed) {
+  if (Reach::empty(states)) {
+    // Nothing to walk: the first step's look at the course finds no one.
+    if (!(along0 < along1)) return -1;
+    Reach::Masks block;
+    const float along = along0 + speed * reach.stepSeconds();
+    reach.blocked(course, along, block);
+    return along;
+  }
+  Walk walk(reach, course, states, speed, nullptr);
+  return walk.run(along0, along1, 0, states == Reach::runningAnyLane() ? 0 : -1, true);
+}
+
+bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
+                            WalkMemo* memo) {
+  return Walk::fromAnyLane(reach, course, along0, along1, speed, memo);
 }
 
 }  // namespace gm::passability

@@ -55,6 +55,8 @@ struct State {
   int vertical = 0;
 };
 
+class Walk;
+
 // What the stretch ahead holds, read by the steps.
 class Course {
  public:
@@ -63,6 +65,10 @@ class Course {
   virtual const std::vector<Box>& boxes() const = 0;
   // Whether there is ground at `along` in lane -1, 0 or 1.
   virtual bool ground(float along, int lane) = 0;
+  // True only when ground() is already known to answer true for every lane
+  // anywhere in [from, to] and asking it would look nothing new up, so the
+  // questions may be skipped. Knowing nothing is always a safe answer.
+  virtual bool groundEverywhere(float /*from*/, float /*to*/) { return false; }
 };
 
 class Reach {
@@ -123,6 +129,21 @@ class Reach {
   static uint64_t towardLeft(uint64_t m);
   static uint64_t towardRight(uint64_t m);
   void advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const;
+  // `firstBox` is where the search of the sorted boxes starts; boxes before
+  // it are wholly behind, and it moves on past any more that are. Walking
+  // forward, a caller keeps it from step to step.
+  void blocked(Course& course, float along, Masks& out, float frontAlong, float frontLateral, size_t& firstBox) const;
+  // Adds the states missing ground blocks at `along`; false when it blocks none.
+  bool blockedByGround(Course& course, float along, Masks& out) const;
+  // Whether a box lies within the sensors' reach of a step at `along`
+  // (moving `firstBox` on as blocked() does); when none does, only the ground
+  // can block that step.
+  bool boxesNear(const Course& course, float along, float frontAlong, size_t& firstBox) const;
+  float reachAhead(float along, float frontAlong) const;
+  float reachBehind(float along) const;
+  // One step where nothing is blocked.
+  void stepFree(const Masks& from, Masks& to) const;
+  friend class Walk;
 
   struct Phase {
     int next = 0;            // the phase a step later without an action
@@ -139,11 +160,49 @@ class Reach {
   int verticalCount_ = 0;
   std::vector<float> jumpHeight_;
   std::vector<Phase> phases_;
+  float maxLead_ = 0;
+  // The leads at which phases that stand on the ground read it, and their span.
+  float minGroundLead_ = 0, maxGroundLead_ = 0;
+  // Running in any lane, then k steps with nothing blocked, by k, up to where
+  // it stops growing: the states every walk from the start has while the
+  // track before it is open.
+  std::vector<Masks> openFromAnyLane_;
+};
+
+// A walk that is repeated over a course changed in a few boxes, as when the
+// generator tries one obstacle after another at one spot: it keeps the
+// states where each blocked run of steps began, so that a repeat starts from
+// the last of them the changed boxes cannot have reached. Valid while the
+// course's ground answers stay the same; forget() when they may not.
+class WalkMemo {
+ public:
+  void forget() { valid_ = false; }
+
+ private:
+  friend class Walk;
+  struct Mark {
+    int step = 0;
+    float along = 0;
+    int openSteps = -1;  // >= 0: the states are the open walk from any lane of so many steps
+    Reach::Masks states;
+  };
+  bool valid_ = false;
+  float along0_ = 0, along1_ = 0, speed_ = 0;
+  std::vector<Box> boxes_;
+  std::vector<Mark> marks_;
+  size_t markCount_ = 0;
 };
 
 // Steps `states` over the stretch from `along0` to `along1` at `speed` units
 // a second; returns the along of the first step at which no state is left
 // (`states` then stays empty), or a negative number when some state gets through.
 float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, float along0, float along1, float speed);
+
+// Whether some state running in any lane at `along0` gets to `along1`: the
+// answer firstDeadEnd gives from runningAnyLane(), with the same questions
+// put to the course, without keeping the states. With a memo a repeat of
+// the walk reuses what is unchanged.
+bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
+                            WalkMemo* memo = nullptr);
 
 }  // namespace gm::passability
