@@ -38,13 +38,30 @@ class TrackAhead : public passability::Course {
 
   const std::vector<passability::Box>& boxes() const override { return boxes_; }
 
-  bool ground(float along, int lane) override {
+  bool ground(float along, int lane) final {
     const long cell = cellOf(along);
     if (cell < 0) return true;
     if (size_t(cell) >= cells_.size()) cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
     int8_t& known = cells_[size_t(cell)][size_t(lane + 1)];
     if (known == kUnknown) known = castGround(along, lane) ? 1 : 0;
     return known != 0;
+  }
+
+  void groundAt(float along, const float* leads, size_t count, uint8_t* answers) override {
+    // Once a cell is asked about it is known in every lane, so the leads
+    // after the first in one cell get its answer without asking again.
+    long lastCell = -1;
+    uint8_t last = 7;
+    for (size_t i = 0; i < count; ++i) {
+      const float at = along + leads[i];
+      const long cell = cellOf(at);
+      if (cell < 0 || cell != lastCell) {
+        const bool left = ground(at, -1), middle = ground(at, 0), right = ground(at, 1);
+        last = uint8_t(left | middle << 1 | right << 2);
+        lastCell = cell;
+      }
+      answers[i] = last;
+    }
   }
 
   bool groundEverywhere(float from, float to) override {
@@ -79,6 +96,7 @@ class TrackAhead : public passability::Course {
     boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [](const passability::Box& b) { return b.a1 < -kBehind; }),
                  boxes_.end());
     cells_.clear();
+    castAt_.valid = false;
   }
 
  private:
@@ -96,27 +114,44 @@ class TrackAhead : public passability::Course {
     return currentLength();
   }
 
-  bool castGround(float along, int lane) const {
+  bool castGround(float along, int lane) {
     if (!physics_) return true;
     const bool current = along < currentLength();
     const std::vector<Vec3>& pts = current ? points_.CPPositions : points_.NextCPPositions;
     if (pts.size() < 4) return true;
-    const float t = current ? along / currentLength() : (along - currentLength()) / nextLength();
-    const Vec3 p = CheckPointsMainCS::Interp(pts, t);
-    const Vec3 d = CheckPointsMainCS::Interp(pts, t + 0.001f) - CheckPointsMainCS::Interp(pts, t - 0.001f);
-    Vec2 dir{d.x, d.z};
-    const float len = dir.magnitude();
-    dir = len > 1e-6f ? dir / len : Vec2{1, 0};
-    const Vec2 n = ControllerScriptCS::rotateAlongZAxis(dir, 90);
-    const Vec2 xz = Vec2{p.x, p.z} + n * (-16.f * float(lane));
+    // The three lanes are mostly asked about at one along in a row: the path
+    // point and its normal are worked out once for them.
+    if (!(castAt_.valid && castAt_.along == along && castAt_.current == current && castAt_.points == &pts)) {
+      const float t = current ? along / currentLength() : (along - currentLength()) / nextLength();
+      castAt_.p = CheckPointsMainCS::Interp(pts, t);
+      const Vec3 d = CheckPointsMainCS::Interp(pts, t + 0.001f) - CheckPointsMainCS::Interp(pts, t - 0.001f);
+      Vec2 dir{d.x, d.z};
+      const float len = dir.magnitude();
+      dir = len > 1e-6f ? dir / len : Vec2{1, 0};
+      castAt_.n = ControllerScriptCS::rotateAlongZAxis(dir, 90);
+      castAt_ = {true, along, current, &pts, castAt_.p, castAt_.n};
+    }
+    const Vec3 p = castAt_.p;
+    const Vec2 xz = Vec2{p.x, p.z} + castAt_.n * (-16.f * float(lane));
     RaycastHit hit;
     // From far above: ramps rise well over the path's own height.
     return physics_->linecast({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask, hit,
                               SensorHits::Ignore);
   }
 
+  // Where the last cast stood; forgotten when the patches move on.
+  struct CastPoint {
+    bool valid = false;
+    float along = 0;
+    bool current = false;
+    const std::vector<Vec3>* points = nullptr;
+    Vec3 p;
+    Vec2 n;
+  };
+
   CheckPointsMainCS& points_;
   PhysicsWorld* physics_;
+  CastPoint castAt_;
   std::vector<passability::Box> boxes_;
   std::vector<std::array<int8_t, 3>> cells_;
 };

@@ -29,6 +29,23 @@ constexpr uint64_t kAbove = aboveBits();
 constexpr uint64_t kBelow = allGroups(kGroup) & ~kSettled & ~kAbove;
 constexpr uint64_t kLeftGroup = place(kGroup, -1), kMiddleGroup = place(kGroup, 0), kRightGroup = place(kGroup, 1);
 
+// The states without ground under them, by which of the three lanes have
+// it (bit lane + 1): each strafe position stands in the nearest lane,
+// halves rounded away from the middle.
+constexpr std::array<uint64_t, 8> noGroundMasks() {
+  std::array<uint64_t, 8> out{};
+  for (unsigned lanes = 0; lanes < 8; ++lanes) {
+    uint64_t none = 0;
+    for (int q = -10; q <= 10; ++q) {
+      const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
+      if (!(lanes & (1u << (lane + 1)))) none |= uint64_t(1) << (q + 10);
+    }
+    out[lanes] = allGroups(none);
+  }
+  return out;
+}
+constexpr std::array<uint64_t, 8> kNoGround = noGroundMasks();
+
 }  // namespace
 
 Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(margin) {
@@ -73,10 +90,21 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
   }
 
   bool anyGround = false;
+  const float my = margin_ * 0.3f;
   for (int v = 0; v < verticalCount_; ++v) {
-    const Phase& p = phases_[size_t(v)];
+    Phase& p = phases_[size_t(v)];
+    // The sensors span 0 .. 10 above the character, a half of it about the
+    // middle in a duck; widened by the margin's vertical share.
+    const float base = shape_.runHeight + p.height;
+    const float y0 = p.ducked ? base + shape_.sensorHeight / 4 : base;
+    const float y1 = p.ducked ? base + shape_.sensorHeight * 3 / 4 : base + shape_.sensorHeight;
+    p.sensorLow = y0 - my;
+    p.sensorHigh = y1 + my;
     maxLead_ = std::max(maxLead_, p.lead);
+    groundLeadOf_[size_t(v)] = -1;
     if (!p.needsGround) continue;
+    if (groundLeads_.empty() || groundLeads_.back() != p.lead) groundLeads_.push_back(p.lead);
+    groundLeadOf_[size_t(v)] = int8_t(groundLeads_.size() - 1);
     minGroundLead_ = anyGround ? std::min(minGroundLead_, p.lead) : p.lead;
     maxGroundLead_ = anyGround ? std::max(maxGroundLead_, p.lead) : p.lead;
     anyGround = true;
@@ -164,8 +192,22 @@ void Reach::advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) con
 }
 
 void Reach::stepFree(const Masks& from, Masks& to) const {
+  // advanceVertical for every phase, with the take-offs and ducks gathered.
   to = none();
-  for (int v = 0; v < verticalCount_; ++v) advanceVertical(v, from[size_t(v)], true, to);
+  uint64_t takeOff = 0, duck = 0;
+  for (int v = 0; v < verticalCount_; ++v) {
+    const uint64_t m = from[size_t(v)];
+    if (!m) continue;
+    const Phase& p = phases_[size_t(v)];
+    to[size_t(p.next)] |= strafe(m | towardLeft(m) | towardRight(m));
+    if (p.canAct || p.ducked) {
+      const uint64_t s = strafe(m);
+      takeOff |= s;
+      if (p.canAct) duck |= s;
+    }
+  }
+  to[kTakeOff] |= takeOff;
+  to[size_t(firstDuckPhase())] |= duck;
 }
 
 void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
@@ -208,7 +250,7 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
                     size_t& firstBox) const {
   out = none();
   const RunnerShape& r = shape_;
-  const float m = margin_, my = margin_ * 0.3f;
+  const float m = margin_;
 
   // The lateral states a sensor of half width hl overlaps a box in.
   auto lateralMask = [&](const Box& b, float hl, float offset) {
@@ -228,17 +270,13 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
     const Box& b = boxes[i];
     if (b.a0 > ahead) break;
     if (b.a1 < behind) continue;
-    auto overlapsY = [&](float y0, float y1) { return b.y1 >= y0 - my && b.y0 <= y1 + my; };
     // The sensors' lateral reach, by size (full, ducked): the same in every
     // phase, so worked out once a box, when first needed.
     uint64_t sides[2], front[2];
     bool sidesKnown[2] = {false, false}, frontKnown[2] = {false, false};
     for (int v = 0; v < verticalCount_; ++v) {
       const Phase& p = phases_[size_t(v)];
-      const float base = r.runHeight + p.height;
-      const float y0 = p.ducked ? base + r.sensorHeight / 4 : base;
-      const float y1 = p.ducked ? base + r.sensorHeight * 3 / 4 : base + r.sensorHeight;
-      if (!overlapsY(y0, y1)) continue;
+      if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) continue;
       const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
       const int size = p.ducked ? 1 : 0;
       uint64_t g = 0;
@@ -274,30 +312,21 @@ bool Reach::boxesNear(const Course& course, float along, float frontAlong, size_
 }
 
 bool Reach::blockedByGround(Course& course, float along, Masks& out) const {
-  // Ground in the nearest lane, rounding halves away from the middle, where
-  // each phase's runner stands.
-  bool any = false;
-  float lastLead = -1;
-  uint64_t none = 0;
-  for (int v = 0; v < verticalCount_; ++v) {
-    const Phase& p = phases_[size_t(v)];
-    if (!p.needsGround) continue;
-    if (p.lead != lastLead) {
-      lastLead = p.lead;
-      const float at = along + p.lead;
-      const bool ground[3] = {course.ground(at, -1), course.ground(at, 0), course.ground(at, 1)};
-      none = 0;
-      if (!(ground[0] && ground[1] && ground[2]))
-        for (int q = -10; q <= 10; ++q) {
-          const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
-          if (!ground[lane + 1]) none |= uint64_t(1) << (q + 10);
-        }
-      none = allGroups(none);
-      any = any || none;
-    }
-    out[size_t(v)] |= none;
+  std::array<uint8_t, kMaxVertical> lanes;
+  course.groundAt(along, groundLeads_.data(), groundLeads_.size(), lanes.data());
+  if (std::all_of(lanes.begin(), lanes.begin() + std::ptrdiff_t(groundLeads_.size()), [](uint8_t l) { return l == 7; }))
+    return false;
+  for (int v = 0; v < verticalCount_; ++v)
+    if (const int lead = groundLeadOf_[size_t(v)]; lead >= 0) out[size_t(v)] |= kNoGround[lanes[size_t(lead)]];
+  return true;
+}
+
+void Course::groundAt(float along, const float* leads, size_t count, uint8_t* answers) {
+  for (size_t i = 0; i < count; ++i) {
+    const float at = along + leads[i];
+    const bool left = ground(at, -1), middle = ground(at, 0), right = ground(at, 1);
+    answers[i] = uint8_t(left | middle << 1 | right << 2);
   }
-  return any;
 }
 
 namespace {

@@ -69,6 +69,11 @@ class Course {
   // anywhere in [from, to] and asking it would look nothing new up, so the
   // questions may be skipped. Knowing nothing is always a safe answer.
   virtual bool groundEverywhere(float /*from*/, float /*to*/) { return false; }
+  // The ground at along + each of `leads`, asked in that order, lane by
+  // lane (-1, 0, 1): bit lane + 1 of each answer is set where there is
+  // ground. A course that knows its ground by cells may answer a run of
+  // leads within one cell at once.
+  virtual void groundAt(float along, const float* leads, size_t count, uint8_t* answers);
 };
 
 class Reach {
@@ -152,6 +157,7 @@ class Reach {
     bool needsGround = true;
     float height = 0;        // above the running height
     float lead = 0;          // along, ahead of the shared along
+    float sensorLow = 0, sensorHigh = 0;  // the heights the sensors span, with the margin
   };
 
   RunnerShape shape_;
@@ -163,6 +169,10 @@ class Reach {
   float maxLead_ = 0;
   // The leads at which phases that stand on the ground read it, and their span.
   float minGroundLead_ = 0, maxGroundLead_ = 0;
+  // The leads the ground is read at, in the order the phases read them, and
+  // which of them each phase stands at (-1: in the air, it needs none).
+  std::vector<float> groundLeads_;
+  std::array<int8_t, kMaxVertical> groundLeadOf_{};
   // Running in any lane, then k steps with nothing blocked, by k, up to where
   // it stops growing: the states every walk from the start has while the
   // track before it is open.

@@ -61,6 +61,22 @@ std::vector<Vec3> PathControlPointGenerator(const std::vector<Vec3>& markers) {
   return padded;
 }
 
+namespace {
+
+// The cubic of one spline section in the form Interp evaluates it, its four
+// coefficients worked out once: the points it gives are Interp's to the bit.
+struct Section {
+  Vec3 cubic, square, linear, constant;
+  explicit Section(const Vec3* q)
+      : cubic(-q[0] + 3.f * q[1] - 3.f * q[2] + q[3]),
+        square(2.f * q[0] - 5.f * q[1] + 4.f * q[2] - q[3]),
+        linear(-q[0] + q[2]),
+        constant(2.f * q[1]) {}
+  Vec3 at(float u) const { return 0.5f * (cubic * (u * u * u) + square * (u * u) + linear * u + constant); }
+};
+
+}  // namespace
+
 std::vector<Vec3> ParameterizeCPs(const std::vector<Vec3>& padded) {
   if (padded.size() < 4) return {};
   const float segment = PathLength(padded) / float(kResampledPoints - 1);
@@ -70,18 +86,37 @@ std::vector<Vec3> ParameterizeCPs(const std::vector<Vec3>& padded) {
 
   // Walk the curve in tiny parameter steps and drop a point every `segment`
   // of accumulated straight distance; the parameter is computed from the
-  // step count, so it does not drift as a running float sum would.
+  // step count, so it does not drift as a running float sum would. Each
+  // step is Interp's arithmetic on its section's coefficients (t stays
+  // within [0, 1], so Interp's clamp never acts and its floor is a plain
+  // truncation). The points of a block of steps are worked out first, free
+  // of the running sum, so they can go side by side.
   constexpr int kSteps = 1000000;
+  constexpr int kBlock = 1024;
+  const int n = int(padded.size());
+  const int sections = n - 3;
+  std::vector<Section> cubic;
+  cubic.reserve(size_t(sections));
+  for (int s = 0; s < sections; ++s) cubic.emplace_back(&padded[size_t(s)]);
+  std::vector<Vec3> block(kBlock);
   int next = 1;
   float accumulated = 0;
   Vec3 previous = Interp(padded, 0.f);
-  for (int i = 1; i <= kSteps && next < kResampledPoints - 1; ++i) {
-    Vec3 p = Interp(padded, float(i) / float(kSteps));
-    accumulated += distance(previous, p);
-    previous = p;
-    if (accumulated >= segment) {
-      points[size_t(next++)] = p;
-      accumulated = 0;
+  for (int first = 1; first <= kSteps && next < kResampledPoints - 1; first += kBlock) {
+    const int count = std::min(kBlock, kSteps - first + 1);
+    for (int k = 0; k < count; ++k) {
+      const float t = float(first + k) / float(kSteps);
+      const int s = std::min(int(t * float(sections)), n - 4);
+      block[size_t(k)] = cubic[size_t(s)].at(t * float(sections) - float(s));
+    }
+    for (int k = 0; k < count && next < kResampledPoints - 1; ++k) {
+      const Vec3 p = block[size_t(k)];
+      accumulated += distance(previous, p);
+      previous = p;
+      if (accumulated >= segment) {
+        points[size_t(next++)] = p;
+        accumulated = 0;
+      }
     }
   }
   // A walk that falls short (rounding at the very end) repeats the last

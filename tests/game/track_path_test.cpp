@@ -97,6 +97,49 @@ TEST(TrackRecord, PreparedRecordHas53PointsOnTheCurveAndItsLength) {
   EXPECT_LT(p.length, 3100.f);
 }
 
+// The resampling walk as plainly written: a million Interp calls. The
+// prepared records are stored with the templates, so a faster walk must
+// give these points to the bit.
+std::vector<Vec3> resampledByInterp(const std::vector<Vec3>& padded) {
+  const float segment = pathspline::PathLength(padded) / 50.f;
+  std::vector<Vec3> points(51);
+  points.front() = padded[1];
+  points.back() = padded[padded.size() - 2];
+  int next = 1;
+  float accumulated = 0;
+  Vec3 previous = Interp(padded, 0.f);
+  for (int i = 1; i <= 1000000 && next < 50; ++i) {
+    Vec3 p = Interp(padded, float(i) / 1000000.f);
+    accumulated += distance(previous, p);
+    previous = p;
+    if (accumulated >= segment) {
+      points[size_t(next++)] = p;
+      accumulated = 0;
+    }
+  }
+  for (; next < 50; ++next) points[size_t(next)] = points.back();
+  return pathspline::PathControlPointGenerator(points);
+}
+
+TEST(TrackRecord, ResamplingGivesInterpsPointsToTheBit) {
+  struct Case {
+    const char* name;
+    std::vector<Vec3> markers;
+  };
+  std::vector<Case> cases{{"a straight of four markers", {{0, 0, 0}, {1000, 0, 0}, {2000, 0, 0}, {3000, 0, 0}}}, {"a wave", {}}, {"a tight bend", {}}};
+  for (int i = 0; i <= 20; ++i) {
+    const float x = 150.f * float(i);
+    cases[1].markers.push_back({x, 0, 130.f * std::sin(x / 3000.f * 6.2831853f) - 40.f * std::sin(x / 700.f)});
+    cases[2].markers.push_back({400.f * std::cos(0.15f * float(i)), 0, 400.f * std::sin(0.15f * float(i))});
+  }
+  for (const Case& c : cases) {
+    const std::vector<Vec3> padded = pathspline::PathControlPointGenerator(c.markers);
+    const std::vector<Vec3> expected = resampledByInterp(padded), got = pathspline::ParameterizeCPs(padded);
+    ASSERT_EQ(got.size(), expected.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << c.name << ", point " << i;
+  }
+}
+
 TEST(TrackRecord, ClosedLoopWrapsItsPads) {
   std::vector<Vec3> loop{{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}, {0, 0, 0}};
   std::vector<Vec3> padded = pathspline::PathControlPointGenerator(loop);
