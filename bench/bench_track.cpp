@@ -131,6 +131,28 @@ void BM_PreparePathRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_PreparePathRecord)->Unit(benchmark::kMillisecond);
 
+// A patch template built from its JSON into a world that never starts, as
+// the warm-up builds each template's spare (the meshes come from the cache).
+void BM_BuildPatchTemplate(benchmark::State& state) {
+  gm::RuntimeOptions o;
+  o.renderAudio = false;
+  gm::Runtime rt(o);
+  const gm::ObjectTemplate* patch = rt.content().findTemplate("Patch_SBend");
+  if (!patch) {
+    state.SkipWithError("no template \"Patch_SBend\"");
+    return;
+  }
+  gm::World scratch;
+  scratch.destroy(patch->build(scratch, nullptr));  // the meshes made once
+  for (auto _ : state) {
+    gm::GameObject* built = patch->build(scratch, nullptr);
+    state.PauseTiming();
+    scratch.destroy(built);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildPatchTemplate)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -100,6 +100,7 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     const float y1 = p.ducked ? base + shape_.sensorHeight * 3 / 4 : base + shape_.sensorHeight;
     p.sensorLow = y0 - my;
     p.sensorHigh = y1 + my;
+
     maxLead_ = std::max(maxLead_, p.lead);
     groundLeadOf_[size_t(v)] = -1;
     if (!p.needsGround) continue;
@@ -108,6 +109,15 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     minGroundLead_ = anyGround ? std::min(minGroundLead_, p.lead) : p.lead;
     maxGroundLead_ = anyGround ? std::max(maxGroundLead_, p.lead) : p.lead;
     anyGround = true;
+  }
+
+  for (int v = 0; v < verticalCount_; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    jumpKey_[size_t(v)] = p.canAct || p.ducked ? ~uint64_t(0) : 0;
+    duckKey_[size_t(v)] = p.canAct ? ~uint64_t(0) : 0;
+    const bool toNext = p.next == v + 1 && v + 1 < verticalCount_;
+    toNext_[size_t(v)] = toNext ? ~uint64_t(0) : 0;
+    if (!toNext) elsewhere_.push_back(v);
   }
 
   // Grows with every step (a settled runner may always keep running), so it
@@ -192,19 +202,27 @@ void Reach::advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) con
 }
 
 void Reach::stepFree(const Masks& from, Masks& to) const {
-  // advanceVertical for every phase, with the take-offs and ducks gathered.
-  to = none();
+  // advanceVertical for every phase, arranged so that the common case (a
+  // phase passes its states to the next one up) is one pass over the array
+  // the compiler can do several phases at a time; the few phases that go
+  // elsewhere and the jump and duck keys are added after it.
+  const int n = verticalCount_;
   uint64_t takeOff = 0, duck = 0;
-  for (int v = 0; v < verticalCount_; ++v) {
+  to[0] = 0;
+  for (int v = 0; v + 1 < n; ++v) {
     const uint64_t m = from[size_t(v)];
-    if (!m) continue;
-    const Phase& p = phases_[size_t(v)];
-    to[size_t(p.next)] |= strafe(m | towardLeft(m) | towardRight(m));
-    if (p.canAct || p.ducked) {
-      const uint64_t s = strafe(m);
-      takeOff |= s;
-      if (p.canAct) duck |= s;
-    }
+    const uint64_t s = strafe(m);
+    takeOff |= s & jumpKey_[size_t(v)];
+    duck |= s & duckKey_[size_t(v)];
+    to[size_t(v) + 1] = strafe(m | towardLeft(m) | towardRight(m)) & toNext_[size_t(v)];
+  }
+  std::fill(to.begin() + n, to.end(), 0);
+  const uint64_t last = from[size_t(n - 1)], lastStrafed = strafe(last);
+  takeOff |= lastStrafed & jumpKey_[size_t(n - 1)];
+  duck |= lastStrafed & duckKey_[size_t(n - 1)];
+  for (int v : elsewhere_) {
+    const uint64_t m = from[size_t(v)];
+    to[size_t(phases_[size_t(v)].next)] |= strafe(m | towardLeft(m) | towardRight(m));
   }
   to[kTakeOff] |= takeOff;
   to[size_t(firstDuckPhase())] |= duck;

@@ -173,6 +173,10 @@ class Reach {
   // which of them each phase stands at (-1: in the air, it needs none).
   std::vector<float> groundLeads_;
   std::array<int8_t, kMaxVertical> groundLeadOf_{};
+  // By phase, all ones where a jump key (a duck key) is taken and where the
+  // states move on to the phase after it; the phases that move elsewhere.
+  Masks jumpKey_{}, duckKey_{}, toNext_{};
+  std::vector<int> elsewhere_;
   // Running in any lane, then k steps with nothing blocked, by k, up to where
   // it stops growing: the states every walk from the start has while the
   // track before it is open.
