@@ -111,6 +111,27 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     anyGround = true;
   }
 
+  // Phases whose sensors stand alike (one box test serves them all), and
+  // chains of them with leads that only grow.
+  for (int v = 0; v < verticalCount_; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    if (!sensorRuns_.empty()) {
+      SensorRun& last = sensorRuns_.back();
+      const Phase& q = phases_[size_t(last.first)];
+      if (q.lead == p.lead && q.height == p.height && q.ducked == p.ducked) {
+        last.end = v + 1;
+        continue;
+      }
+    }
+    sensorRuns_.push_back({v, v + 1, 0});
+  }
+  for (size_t k = sensorRuns_.size(); k-- > 0;) {
+    const bool chained = k + 1 < sensorRuns_.size() &&
+                         phases_[size_t(sensorRuns_[k + 1].first)].lead >= phases_[size_t(sensorRuns_[k].first)].lead &&
+                         phases_[size_t(sensorRuns_[k + 1].first)].ducked == phases_[size_t(sensorRuns_[k].first)].ducked;
+    sensorRuns_[k].chainEnd = chained ? sensorRuns_[k + 1].chainEnd : int(k + 1);
+  }
+
   for (int v = 0; v < verticalCount_; ++v) {
     const Phase& p = phases_[size_t(v)];
     jumpKey_[size_t(v)] = p.canAct || p.ducked ? ~uint64_t(0) : 0;
@@ -290,24 +311,34 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
     if (b.a1 < behind) continue;
     // The sensors' lateral reach, by size (full, ducked): the same in every
     // phase, so worked out once a box, when first needed.
-    uint64_t sides[2], front[2];
-    bool sidesKnown[2] = {false, false}, frontKnown[2] = {false, false};
-    for (int v = 0; v < verticalCount_; ++v) {
-      const Phase& p = phases_[size_t(v)];
-      if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) continue;
+    std::array<uint64_t, 4> masks;
+    uint8_t known = 0;
+    auto sensorMask = [&](int k, float hl, float offset) {
+      if (!(known & (1u << k))) masks[size_t(k)] = lateralMask(b, hl, offset), known = uint8_t(known | (1u << k));
+      return masks[size_t(k)];
+    };
+    for (size_t k = 0; k < sensorRuns_.size();) {
+      const SensorRun& run = sensorRuns_[k];
+      const Phase& p = phases_[size_t(run.first)];
+      if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) {
+        ++k;
+        continue;
+      }
       const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
       const int size = p.ducked ? 1 : 0;
+      const float sidesHalf = r.sidesHalfAlong * half, frontHalf = r.frontHalfAlong * half;
       uint64_t g = 0;
-      if (alongHits(b, at, r.sidesHalfAlong * half)) {
-        if (!sidesKnown[size]) sides[size] = lateralMask(b, r.sidesHalfLateral * half, 0), sidesKnown[size] = true;
-        g |= sides[size];
+      if (alongHits(b, at, sidesHalf)) g |= sensorMask(size, r.sidesHalfLateral * half, 0);
+      if (alongHits(b, at + frontAlong, frontHalf)) g |= sensorMask(2 + size, r.frontHalfLateral * half, frontLateral);
+      if (g) {
+        for (int v = run.first; v < run.end; ++v) out[size_t(v)] |= allGroups(g);
+      } else if (!(b.a1 + m >= at - sidesHalf) && !(b.a1 + m >= at + frontAlong - frontHalf)) {
+        // Both sensors are past the box, and so are those of the phases
+        // further ahead in this chain.
+        k = size_t(run.chainEnd);
+        continue;
       }
-      if (alongHits(b, at + frontAlong, r.frontHalfAlong * half)) {
-        if (!frontKnown[size])
-          front[size] = lateralMask(b, r.frontHalfLateral * half, frontLateral), frontKnown[size] = true;
-        g |= front[size];
-      }
-      if (g) out[size_t(v)] |= allGroups(g);
+      ++k;
     }
   }
   // Open ground everywhere the phases stand: nothing to ask.

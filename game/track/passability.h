@@ -177,6 +177,12 @@ class Reach {
   // states move on to the phase after it; the phases that move elsewhere.
   Masks jumpKey_{}, duckKey_{}, toNext_{};
   std::vector<int> elsewhere_;
+  // Phases [first, end) whose sensors stand alike; from each, the chain of
+  // runs with growing leads (the same size of sensors) ends at run chainEnd.
+  struct SensorRun {
+    int first, end, chainEnd;
+  };
+  std::vector<SensorRun> sensorRuns_;
   // Running in any lane, then k steps with nothing blocked, by k, up to where
   // it stops growing: the states every walk from the start has while the
   // track before it is open.
