@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -114,6 +117,138 @@ TEST(Passability, TheFrontSensorSitsWhereTheControllerPutsIt) {
     reach.blocked(s, 100, block, c.frontAlong, c.frontLateral);
     EXPECT_EQ((block[0] & Reach::single(middle)[0]) != 0, c.blocked) << c.frontAlong << ", " << c.frontLateral;
   }
+}
+
+// --- walking long stretches ---------------------------------------------------------
+
+// A course that learns its ground as it is asked, a cell of 5 units at a
+// time and at the spot first asked about, as the generator's does: so the
+// spots asked first decide what it knows. Pits are in every lane.
+struct LearningCourse : passability::Course {
+  std::vector<Box> list;
+  std::vector<std::pair<float, float>> pits;
+  std::map<long, bool> cells;
+  std::vector<float> firstAsked;  // where each cell was learned, in order
+
+  const std::vector<Box>& boxes() const override { return list; }
+  static long cellOf(float along) { return long(std::floor(along / 5)); }
+  bool ground(float along, int) override {
+    auto [it, fresh] = cells.try_emplace(cellOf(along), true);
+    if (fresh) {
+      firstAsked.push_back(along);
+      for (auto [a, b] : pits)
+        if (along >= a && along < b) it->second = false;
+    }
+    return it->second;
+  }
+  bool groundEverywhere(float from, float to) override {
+    for (long c = cellOf(from); c <= cellOf(to); ++c)
+      if (auto it = cells.find(c); it == cells.end() || !it->second) return false;
+    return true;
+  }
+  void add(const Box& b) {
+    list.insert(std::upper_bound(list.begin(), list.end(), b.a0, [](float a, const Box& x) { return a < x.a0; }), b);
+  }
+};
+
+// The walk as plainly written: every step looked at and stepped.
+float stepByStep(const Reach& reach, passability::Course& course, Reach::Masks& states, float along0, float along1,
+                 float speed) {
+  Reach::Masks block, next;
+  for (float along = along0; along < along1;) {
+    along += speed * reach.stepSeconds();
+    reach.blocked(course, along, block);
+    reach.stepAll(states, block, next);
+    states = next;
+    if (Reach::empty(states)) return along;
+  }
+  return -1;
+}
+
+// Made-up tracks with hurdles, duck bars, walls and pits, dense enough that
+// some stretches are blocked.
+LearningCourse randomCourse(std::mt19937& rng) {
+  std::uniform_real_distribution<float> along(0, 1400), unit(0, 1);
+  LearningCourse c;
+  const int boxes = int(unit(rng) * 40);
+  for (int i = 0; i < boxes; ++i) {
+    const float a = along(rng), length = 2 + 10 * unit(rng), pick = unit(rng);
+    const float y0 = pick < 0.4f ? 0 : (pick < 0.8f ? 9 : 0), y1 = pick < 0.4f ? 6 : 30;
+    const int lane = int(unit(rng) * 3) - 1;
+    const float l = -16.f * float(lane), width = unit(rng) < 0.3f ? 30 : 7;
+    c.add({a, a + length, l - width, l + width, y0, y1});
+  }
+  for (int i = int(unit(rng) * 4); i > 0; --i) {
+    const float a = along(rng);
+    c.pits.push_back({a, a + 10 + 200 * unit(rng)});
+  }
+  return c;
+}
+
+TEST(Passability, AWalkAnswersAndAsksAsOneStepAtATime) {
+  std::mt19937 rng(20261224);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const Reach reach(passability::RunnerShape{}, 1.0f);
+  int deadEnds = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    LearningCourse plain = randomCourse(rng), walked = plain;
+    const float along0 = 400 * unit(rng), along1 = along0 + 40 + 700 * unit(rng), speed = 150 + 80 * unit(rng);
+    // From running in every lane, and from one state somewhere in a jump,
+    // a duck or a lane change.
+    Reach::Masks start = Reach::runningAnyLane();
+    if (trial % 2) start = Reach::single({int(unit(rng) * 21) - 10, int(unit(rng) * 3) - 1, int(unit(rng) * float(reach.verticalCount()))});
+    Reach::Masks expected = start, got = start;
+    const float dead = stepByStep(reach, plain, expected, along0, along1, speed);
+    EXPECT_EQ(passability::firstDeadEnd(reach, walked, got, along0, along1, speed), dead) << "trial " << trial;
+    EXPECT_EQ(got, expected) << "trial " << trial;
+    EXPECT_EQ(walked.firstAsked, plain.firstAsked) << "trial " << trial << ": the ground learned elsewhere";
+    if (trial % 2 == 0) {
+      LearningCourse fresh = plain;
+      fresh.cells.clear(), fresh.firstAsked.clear();
+      LearningCourse byStep = fresh;
+      EXPECT_EQ(passability::getsThroughFromAnyLane(reach, fresh, along0, along1, speed), dead < 0) << "trial " << trial;
+      Reach::Masks states = Reach::runningAnyLane();
+      stepByStep(reach, byStep, states, along0, along1, speed);
+      EXPECT_EQ(fresh.firstAsked, byStep.firstAsked) << "trial " << trial << ": the ground learned elsewhere";
+    }
+    deadEnds += dead >= 0;
+  }
+  // Both answers are well represented, or the comparison shows little.
+  EXPECT_GT(deadEnds, 30);
+  EXPECT_LT(deadEnds, 270);
+}
+
+TEST(Passability, ARepeatedWalkAnswersAsAFreshOne) {
+  // One spot tried again and again while boxes come and go anywhere on the
+  // course, as the generator tries obstacles: the remembered walk gives the
+  // answer a fresh walk gives.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const Reach reach(passability::RunnerShape{}, 1.0f);
+  int refused = 0, tries = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    LearningCourse course = randomCourse(rng);
+    passability::WalkMemo memo;
+    const float along0 = 300 * unit(rng), along1 = along0 + 520, speed = 150 + 80 * unit(rng);
+    for (int k = 0; k < 12; ++k, ++tries) {
+      if (unit(rng) < 0.3f && !course.list.empty()) {
+        course.list.erase(course.list.begin() + std::ptrdiff_t(unit(rng) * float(course.list.size())));
+      } else if (unit(rng) < 0.25f) {
+        const float a = along0 + 520 * unit(rng);
+        course.add({a, a + 4, -40, 40, 0, 30});  // a wall across the track
+      } else {
+        const float a = along0 + 520 * unit(rng), lane = -16.f * float(int(unit(rng) * 3) - 1);
+        course.add({a, a + 4, lane - 7, lane + 7, unit(rng) < 0.5f ? 0.f : 9.f, unit(rng) < 0.5f ? 6.f : 30.f});
+      }
+      LearningCourse fresh = course;
+      const bool expected = passability::getsThroughFromAnyLane(reach, fresh, along0, along1, speed);
+      EXPECT_EQ(passability::getsThroughFromAnyLane(reach, course, along0, along1, speed, &memo), expected)
+          << "trial " << trial << ", try " << k;
+      refused += !expected;
+    }
+  }
+  EXPECT_GT(refused, tries / 10);
+  EXPECT_LT(refused, tries - tries / 10);
 }
 
 }  // namespace
