@@ -131,6 +131,11 @@ void BM_PreparePathRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_PreparePathRecord)->Unit(benchmark::kMillisecond);
 
+// Apart, so that a profile can tell building from destroying.
+[[gnu::noinline]] gm::GameObject* buildFromJson(const gm::ObjectTemplate& t, gm::World& world) {
+  return t.build(world, nullptr);
+}
+
 // A patch template built from its JSON into a world that never starts, as
 // the warm-up builds each template's spare (the meshes come from the cache).
 void BM_BuildPatchTemplate(benchmark::State& state) {
@@ -145,7 +150,7 @@ void BM_BuildPatchTemplate(benchmark::State& state) {
   gm::World scratch;
   scratch.destroy(patch->build(scratch, nullptr));  // the meshes made once
   for (auto _ : state) {
-    gm::GameObject* built = patch->build(scratch, nullptr);
+    gm::GameObject* built = buildFromJson(*patch, scratch);
     state.PauseTiming();
     scratch.destroy(built);
     state.ResumeTiming();

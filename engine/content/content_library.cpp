@@ -14,25 +14,72 @@ namespace gm {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// Where in a file a value is, kept as the pieces of its JSON path (keys
+// borrowed from the JSON being read, list indices) and written out only
+// when a message needs it.
+class JsonPath {
+ public:
+  struct Piece {
+    std::string_view key;  // empty for a list index
+    size_t index = 0;
+  };
+
+  explicit JsonPath(std::string prefix = {}) : prefix_(std::move(prefix)) {}
+  size_t depth() const { return pieces_.size(); }
+  void key(std::string_view k) { pieces_.push_back({k, 0}); }
+  void index(size_t i) { pieces_.push_back({{}, i}); }
+  // Back to `depth` pieces, then one key or index on.
+  void at(size_t depth, std::string_view k) {
+    pieces_.resize(depth);
+    key(k);
+  }
+  void at(size_t depth, std::string_view k, size_t i) {
+    at(depth, k);
+    index(i);
+  }
+  void back(size_t depth) { pieces_.resize(depth); }
+  const std::vector<Piece>& pieces() const { return pieces_; }
+
+  // "/objects/0/components/2/hTarget"; "/" for the file's root.
+  static std::string text(const std::string& prefix, const Piece* first, const Piece* last) {
+    std::string out = prefix;
+    for (const Piece* p = first; p != last; ++p) {
+      out += '/';
+      if (p->key.empty()) out += std::to_string(p->index);
+      else out += p->key;
+    }
+    return out.empty() ? "/" : out;
+  }
+  std::string text() const { return text(prefix_, pieces_.data(), pieces_.data() + pieces_.size()); }
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  std::string prefix_;
+  std::vector<Piece> pieces_;
+};
+
 struct ContentLibrary::PendingRef {
   std::string path;
   std::function<void(GameObject*)> assign;
-  std::string where;
+  size_t whereFrom, whereTo;  // its JSON path's pieces in the context's kept pieces
 };
 
 class ContentLibrary::LoadContext : public FieldContext {
  public:
-  LoadContext(World& w, const ContentLibrary& lib, std::string file, bool templateRelative)
-      : world_(w), lib_(lib), file_(std::move(file)), templateRelative_(templateRelative) {}
+  LoadContext(World& w, const ContentLibrary& lib, std::string file, bool templateRelative, std::string jsonPath = {})
+      : path(std::move(jsonPath)), world_(w), lib_(lib), file_(std::move(file)), templateRelative_(templateRelative) {}
 
-  std::string where() const override { return file_ + ": " + (path.empty() ? "/" : path); }
+  std::string where() const override { return file_ + ": " + path.text(); }
+  [[noreturn]] void failMissing(const char* key) const { throw ContentError(where() + ": missing \"" + key + "\""); }
   void resolveObject(std::string p, std::function<void(GameObject*)> assign) override {
-    pending_.push_back({std::move(p), std::move(assign), where()});
+    const size_t from = keptPieces_.size();
+    keptPieces_.insert(keptPieces_.end(), path.pieces().begin(), path.pieces().end());
+    pending_.push_back({std::move(p), std::move(assign), from, keptPieces_.size()});
   }
   const ObjectTemplate* findTemplate(std::string_view name) override { return lib_.findTemplate(name); }
   MeshPtr mesh(const json& recipe) override {
     if (!lib_.meshFactory_) fail("meshes cannot be built here (no shape builder installed)");
-    return lib_.meshFactory_(recipe, where());
+    return lib_.meshFactory_(recipe, [this] { return where(); });
   }
   World& world() override { return world_; }
 
@@ -56,16 +103,20 @@ class ContentLibrary::LoadContext : public FieldContext {
   void resolveAll() {
     for (auto& r : pending_) {
       GameObject* o = lookup(r.path);
-      if (!o)
-        throw ContentError(r.where + ": no object at path \"" + r.path + "\"" +
+      if (!o) {
+        const std::string where =
+            file_ + ": " + JsonPath::text(path.prefix(), keptPieces_.data() + r.whereFrom, keptPieces_.data() + r.whereTo);
+        throw ContentError(where + ": no object at path \"" + r.path + "\"" +
                            (templateRelative_ ? " (paths in a template start below its root; \".\" is the root)"
                                               : " (paths start with a root object's name)"));
+      }
       r.assign(o);
     }
     pending_.clear();
+    keptPieces_.clear();
   }
 
-  std::string path;
+  JsonPath path;
   std::vector<GameObject*> roots;
   const std::string& file() const { return file_; }
 
@@ -75,6 +126,7 @@ class ContentLibrary::LoadContext : public FieldContext {
   std::string file_;
   bool templateRelative_;
   std::vector<PendingRef> pending_;
+  std::vector<JsonPath::Piece> keptPieces_;
 };
 
 class ContentLibrary::JsonTemplate : public ObjectTemplate {
@@ -356,7 +408,7 @@ std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::str
     const json& objects = require(scene, "objects", sceneFile);
     if (!objects.is_array()) throw ContentError(sceneFile + ": /objects: expected a list");
     for (size_t i = 0; i < objects.size(); ++i) {
-      ctx.path = "/objects/" + std::to_string(i);
+      ctx.path.at(0, "objects", i);
       GameObject* o = buildTree(world, *this, registry_, objects[i], nullptr, ctx);
       roots.push_back(o);
       ctx.roots.push_back(o);
@@ -372,8 +424,7 @@ std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::str
 
 GameObject* ContentLibrary::buildObject(World& world, const json& desc, Transform* parent, const std::string& file,
                                         const std::string& jsonPath, bool templateRelative) const {
-  LoadContext ctx(world, *this, file, templateRelative);
-  ctx.path = jsonPath;
+  LoadContext ctx(world, *this, file, templateRelative, jsonPath);
   GameObject* o = nullptr;
   try {
     o = buildTree(world, *this, registry_, desc, parent, ctx);
@@ -390,20 +441,22 @@ namespace {
 
 void applyComponent(GameObject& o, const ComponentRegistry& registry, const json& desc,
                     ContentLibrary::LoadContext& ctx) {
-  std::string base = ctx.path;
+  const size_t base = ctx.path.depth();
   if (!desc.is_object()) ctx.fail("expected a component {\"type\": ..., <values>}");
-  const json& typeValue = require(desc, "type", ctx.where());
+  auto typeAt = desc.find("type");
+  if (typeAt == desc.end()) ctx.failMissing("type");
+  const json& typeValue = *typeAt;
   if (!typeValue.is_string()) ctx.fail("\"type\" must be a string");
   const std::string& type = typeValue.get_ref<const std::string&>();
   const ComponentType* t = registry.find(type);
   if (!t) {
-    ctx.path = base + "/type";
+    ctx.path.at(base, "type");
     ctx.fail("unknown component type \"" + type + "\"");
   }
   std::unique_ptr<Component> c = t->create();
   for (auto& [key, value] : desc.items()) {
     if (key == "type") continue;
-    ctx.path = base + "/" + key;
+    ctx.path.at(base, key);
     if (key == "enabled") {
       bool e = true;
       fieldio::read(value, e, ctx);
@@ -418,33 +471,35 @@ void applyComponent(GameObject& o, const ComponentRegistry& registry, const json
     }
     it->second(*c, value, ctx);
   }
-  ctx.path = base;
+  ctx.path.back(base);
   o.attach(std::move(c));
 }
 
 GameObject* buildTree(World& world, const ContentLibrary& lib, const ComponentRegistry& registry, const json& desc,
                       Transform* parent, ContentLibrary::LoadContext& ctx) {
-  const std::string base = ctx.path;
+  const size_t base = ctx.path.depth();
   if (!desc.is_object()) ctx.fail("expected an object description");
   GameObject* o = nullptr;
   if (desc.contains("template")) {
-    ctx.path = base + "/template";
+    ctx.path.at(base, "template");
     std::string name;
     fieldio::read(desc["template"], name, ctx);
     const ObjectTemplate* t = lib.findTemplate(name);
     if (!t) ctx.fail("no template named \"" + name + "\"");
     o = t->build(world, parent);
   } else {
-    const json& n = require(desc, "name", ctx.where());
+    auto nameAt = desc.find("name");
+    if (nameAt == desc.end()) ctx.failMissing("name");
+    const json& n = *nameAt;
     if (!n.is_string()) {
-      ctx.path = base + "/name";
+      ctx.path.at(base, "name");
       ctx.fail("expected a string");
     }
     o = world.newObject(n.get<std::string>(), parent);
   }
   try {
     for (auto& [key, value] : desc.items()) {
-      ctx.path = base + "/" + key;
+      ctx.path.at(base, key);
       if (key == "template" || key == "components" || key == "children") continue;
       if (key == "name") {
         std::string s;
@@ -483,19 +538,19 @@ GameObject* buildTree(World& world, const ContentLibrary& lib, const ComponentRe
     }
     if (desc.contains("components")) {
       const json& comps = desc["components"];
-      ctx.path = base + "/components";
+      ctx.path.at(base, "components");
       if (!comps.is_array()) ctx.fail("expected a list of components");
       for (size_t i = 0; i < comps.size(); ++i) {
-        ctx.path = base + "/components/" + std::to_string(i);
+        ctx.path.at(base, "components", i);
         applyComponent(*o, registry, comps[i], ctx);
       }
     }
     if (desc.contains("children")) {
       const json& kids = desc["children"];
-      ctx.path = base + "/children";
+      ctx.path.at(base, "children");
       if (!kids.is_array()) ctx.fail("expected a list of objects");
       for (size_t i = 0; i < kids.size(); ++i) {
-        ctx.path = base + "/children/" + std::to_string(i);
+        ctx.path.at(base, "children", i);
         buildTree(world, lib, registry, kids[i], &o->transform(), ctx);
       }
     }
@@ -503,7 +558,7 @@ GameObject* buildTree(World& world, const ContentLibrary& lib, const ComponentRe
     world.destroy(o);
     throw;
   }
-  ctx.path = base;
+  ctx.path.back(base);
   return o;
 }
 

@@ -25,7 +25,8 @@
 namespace gm {
 
 // Builds a mesh from a shape recipe; installed by whoever owns the shapes.
-using MeshFactory = std::function<MeshPtr(const nlohmann::json& recipe, const std::string& where)>;
+// `where` gives "file: /json/path" of the recipe, for a message about it.
+using MeshFactory = std::function<MeshPtr(const nlohmann::json& recipe, const std::function<std::string()>& where)>;
 
 class ContentLibrary : public ContentSource {
  public:

@@ -138,6 +138,10 @@ MeshPtr buildShapeMesh(const json& recipe, const std::string& where) {
 }
 
 MeshPtr ShapeMeshCache::get(const json& recipe, const std::string& where) {
+  return get(recipe, [&where] { return where; });
+}
+
+MeshPtr ShapeMeshCache::get(const json& recipe, const std::function<std::string()>& where) {
   // Hashing walks the recipe without building text; every instantiation of a
   // template asks again, so the lookup must be cheap. Objects compare by key,
   // so key order does not matter.
@@ -145,7 +149,7 @@ MeshPtr ShapeMeshCache::get(const json& recipe, const std::string& where) {
   auto& bucket = meshes_[hash];
   for (auto& [known, mesh] : bucket)
     if (known == recipe) return mesh;
-  MeshPtr mesh = buildShapeMesh(recipe, where);
+  MeshPtr mesh = buildShapeMesh(recipe, where());
   bucket.emplace_back(recipe, mesh);
   ++size_;
   return mesh;

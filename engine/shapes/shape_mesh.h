@@ -18,6 +18,7 @@
 // degrees) and "offset" ([x, y, z]), applied in that order. Shapes are centred
 // on their origin. Unknown keys are errors, so a misspelt setting is caught.
 #pragma once
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +39,8 @@ MeshPtr buildShapeMesh(const nlohmann::json& recipe, const std::string& where);
 class ShapeMeshCache {
  public:
   MeshPtr get(const nlohmann::json& recipe, const std::string& where);
+  // The same with `where` written out only when the mesh has to be built.
+  MeshPtr get(const nlohmann::json& recipe, const std::function<std::string()>& where);
   size_t size() const { return size_; }
   void clear() {
     meshes_.clear();

@@ -64,7 +64,7 @@ std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
     registerEngineComponents(c->registry);
     registerGameComponents(c->registry);
     c->library = std::make_unique<ContentLibrary>(dir, c->registry);
-    c->library->setMeshFactory([cache = &c->meshes](const nlohmann::json& recipe, const std::string& where) {
+    c->library->setMeshFactory([cache = &c->meshes](const nlohmann::json& recipe, const std::function<std::string()>& where) {
       return cache->get(recipe, where);
     });
     c->library->load();  // throws ContentError; nothing is cached then

@@ -216,6 +216,13 @@ TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {
        "scenes/game.json: line 2, column 19: the number 1e400 is beyond the range of a double"},
       {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "iBounded": 21}]}]})",
        "scenes/game.json: /objects/0/components/0/iBounded: expected a whole number from 1 to 20, got 21"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"iCount": 1}]}]}]})",
+       "scenes/game.json: /objects/0/children/0/components/0: missing \"type\""},
+      // The reference that fails is named, not one read before or after it.
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "goTarget": {"object": "A"}}]},
+                       {"name": "B", "children": [{"name": "C", "components": [
+                         {"type": "Holder", "iCount": 1, "tTarget": {"object": "Nobody"}, "goList": [{"object": "B"}]}]}]}]})",
+       "scenes/game.json: /objects/1/children/0/components/0/tTarget: no object at path \"Nobody\""},
   };
   for (auto& c : cases) {
     std::string err = loadError(c.scene);

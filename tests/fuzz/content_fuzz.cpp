@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 4);
   }
   gm::ContentLibrary lib(fixture.dir, fixture.registry);
-  lib.setMeshFactory([&](const nlohmann::json& recipe, const std::string& where) {
+  lib.setMeshFactory([&](const nlohmann::json& recipe, const std::function<std::string()>& where) {
     return fixture.meshes.get(recipe, where);
   });
   try {
