@@ -117,7 +117,7 @@ void BM_WayThroughChecksPerPatchFill(benchmark::State& state) {
   state.counters["median_us_per_fill"] = fill * 1e6;
   state.counters["checks_per_fill"] = double(checks) / double(perFill.size());
   state.counters["share_of_2us_step"] = fill / kStepsAPatch / 2e-6;
-  state.SetLabel("goal: at most 0.1 of a 2 us step (a 20th of the old cost)");
+  state.SetLabel("goal: a 20th of the step-by-step check, which took 6.6 of a 2 us step here");
 }
 BENCHMARK(BM_WayThroughChecksPerPatchFill)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 
@@ -156,7 +156,7 @@ void BM_BuildPatchTemplate(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BuildPatchTemplate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildPatchTemplate)->Unit(benchmark::kMicrosecond);  // no goal of its own: compared before and after
 
 }  // namespace
 
