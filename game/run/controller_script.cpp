@@ -346,8 +346,17 @@ void ControllerScriptCS::landingAndJumpAnimation() {
       aPlayer->crossFade("jump", 0.1f);
     }
     JumpAnimationFirstTime = false;
+    // A jump out of a duck ends the duck: the sensors take their running size
+    // again, or the runner would pass under what it should hit until a later
+    // duck ends.
+    if (bInDuck) restoreSensorScale();
     bInDuck = false;
   }
+}
+
+void ControllerScriptCS::restoreSensorScale() {
+  if (tFrontCollider) tFrontCollider->setLocalScale(v3BNCDefaultScale);
+  if (tPlayerSidesCollider) tPlayerSidesCollider->setLocalScale(v3BFCDefaultScale);
 }
 
 void ControllerScriptCS::takeOff() {
@@ -440,8 +449,7 @@ bool ControllerScriptCS::endOfDuckCheck() {
     tBlobShadowPlane->setLocalPosition({0, p.y, p.z});
   }
   bInDuck = false;
-  if (tFrontCollider) tFrontCollider->setLocalScale(v3BNCDefaultScale);
-  if (tPlayerSidesCollider) tPlayerSidesCollider->setLocalScale(v3BFCDefaultScale);
+  restoreSensorScale();
   if (bDiveFlag) return true;
   if (mecanimEnabled) {
     setAnimBool("DuckAnim", false);

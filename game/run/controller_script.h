@@ -160,6 +160,7 @@ class ControllerScriptCS : public Component {
   void idleSequenceStep();
   // End of a duck; returns true when the rest of this frame's input is skipped.
   bool endOfDuckCheck();
+  void restoreSensorScale();
   void laneChange(int step);
   void setRunClipSpeed();
   bool isFallingInPit() const;

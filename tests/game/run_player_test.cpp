@@ -150,6 +150,22 @@ TEST(RunPlayer, DuckHalvesTheSensorsUntilTheSlideEnds) {
   EXPECT_EQ(r.sides->transform().localScale(), r.ctrl->v3BFCDefaultScale);
 }
 
+TEST(RunPlayer, AJumpOutOfADuckGivesTheSensorsTheirRunningSizeBack) {
+  RunWorld r;
+  r.launch();
+  r.key("down");
+  ASSERT_EQ(r.front->transform().localScale(), r.ctrl->v3BNCDefaultScale / 2);
+  r.key("up");
+  for (int i = 0; i < 30 && r.ctrl->bInDuck; ++i) r.frames(1);
+  ASSERT_TRUE(r.ctrl->bInAir);
+  EXPECT_FALSE(r.ctrl->bInDuck);
+  EXPECT_EQ(r.front->transform().localScale(), r.ctrl->v3BNCDefaultScale);
+  EXPECT_EQ(r.sides->transform().localScale(), r.ctrl->v3BFCDefaultScale);
+  for (int i = 0; i < 120 && r.ctrl->bInAir; ++i) r.frames(1);
+  EXPECT_FALSE(r.ctrl->bInAir);
+  EXPECT_EQ(r.front->transform().localScale(), r.ctrl->v3BNCDefaultScale) << "running on after the landing";
+}
+
 TEST(RunPlayer, AnimatorModeEndsTheDuckOnTheSlideToRunTransition) {
   RunWorld r(true);
   ASSERT_TRUE(r.ctrl->isMechAnimEnabled());
