@@ -141,6 +141,7 @@ struct MaterialState {
   Color color{};
   bool blended = false;
   bool shadow = false;
+  bool textured = false;  // false: the plain white texture, drawn by the plain mesh program
 };
 
 struct PixelBox {
@@ -160,11 +161,15 @@ PixelBox cameraBox(const Camera& c, int width, int height) {
 
 struct Renderer::Impl {
   RendererOptions options;
-  Program mesh, text, overlay;
-  // Set for every draw, so looked up once.
-  struct {
-    GLint color, lit;
-  } meshPerDraw{};
+  // Textured materials and untextured ones (most) have programs of their own;
+  // the colour and lighting switch are set for every draw, so looked up once.
+  struct MeshProgram {
+    Program program;
+    GLint color = -1, lit = -1;
+  };
+  MeshProgram texturedMesh, plainMesh;
+  Program text, overlay;
+  GLuint boundProgram = 0;  // within a camera pass
   struct {
     GLint model, color;
   } textPerDraw{};
@@ -198,6 +203,7 @@ struct Renderer::Impl {
   FontLibrary fonts;
   DrawList drawList;
   std::vector<Light*> lights;
+  uint64_t lightsSeen = 0;
   std::vector<float> textVertices;
   TextLayout layout;
   std::unique_ptr<WidgetPass> widgets;  // the widget toolkit's screens, over the cameras
@@ -233,6 +239,7 @@ struct Renderer::Impl {
     // A shadow material without a texture of its own still shows the blob.
     const GpuTexture& tex = texture(s.shadow && m.mainTexture().empty() ? std::string("shadow") : m.mainTexture());
     s.texture = tex.id;
+    s.textured = s.shadow || !m.mainTexture().empty();
     s.color = m.color();
     s.blended = s.shadow || tex.transparent || m.color().a < 1.f;
     ++stats.materialUpdates;
@@ -291,8 +298,7 @@ struct Renderer::Impl {
   };
 
   Sun sun(const World& world) {
-    lights.clear();
-    world.collect(lights);
+    world.collectIfChanged(lights, lightsSeen);
     for (const Light* l : lights)
       if (l->isActiveAndEnabled()) {
         Vec3 d = l->direction();
@@ -320,9 +326,16 @@ struct Renderer::Impl {
     }
   }
 
-  void useMeshProgram(const CameraPass& pass, const Sun& s, const RenderSettings& rs) {
+  void useProgram(GLuint id) {
+    if (id == boundProgram) return;
+    glUseProgram(id);
+    boundProgram = id;
+  }
+
+  // A program keeps its uniforms: the pass's are set once in each.
+  void setMeshPassUniforms(const Program& mesh, const CameraPass& pass, const Sun& s, const RenderSettings& rs) {
     const Camera& cam = *pass.camera;
-    glUseProgram(mesh.id);
+    useProgram(mesh.id);
     setMat4(mesh["uView"], pass.matrices.view);
     setMat4(mesh["uViewProjection"], pass.matrices.viewProjection);
     glUniform3f(mesh["uToLight"], s.toLight.x, s.toLight.y, s.toLight.z);
@@ -334,7 +347,7 @@ struct Renderer::Impl {
   }
 
   void useTextProgram(const CameraPass& pass, const RenderSettings& rs) {
-    glUseProgram(text.id);
+    useProgram(text.id);
     setMat4(text["uView"], pass.matrices.view);
     setMat4(text["uViewProjection"], pass.matrices.viewProjection);
     glUniform3f(text["uFogColor"], rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
@@ -420,9 +433,11 @@ struct Renderer::Impl {
     const MaterialState& m = material(*v.material);
     const GpuMesh& g = meshes.get(v.renderer->mesh);
     if (g.indexCount == 0) return;
-    glUniform4f(meshPerDraw.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform1f(meshPerDraw.lit, lit && !m.shadow ? 1.f : 0.f);
-    glBindTexture(GL_TEXTURE_2D, m.texture);
+    const MeshProgram& p = m.textured ? texturedMesh : plainMesh;
+    useProgram(p.program.id);
+    glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform1f(p.lit, lit && !m.shadow ? 1.f : 0.f);
+    if (m.textured) glBindTexture(GL_TEXTURE_2D, m.texture);
     glFrontFace(v.mirrored ? GL_CCW : GL_CW);
     if (m.shadow) {
       // Lies on the ground: pulled towards the camera so it never flickers into it.
@@ -455,6 +470,7 @@ struct Renderer::Impl {
     glBindVertexArray(g->glyphs.vao);
     glDrawArrays(GL_TRIANGLES, 0, g->glyphs.vertexCount);
     ++stats.drawCalls;
+    ++stats.textsDrawn;
   }
 
   void drawPass(const CameraPass& pass, const Sun& s, const RenderSettings& rs, int width, int height) {
@@ -474,7 +490,9 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
-    useMeshProgram(pass, s, rs);
+    boundProgram = 0;
+    setMeshPassUniforms(texturedMesh.program, pass, s, rs);
+    setMeshPassUniforms(plainMesh.program, pass, s, rs);
     gatherBatches(pass);
     for (const Batch& b : opaqueBatches) drawBatch(b, lit);
 
@@ -482,8 +500,7 @@ struct Renderer::Impl {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    // A program keeps its uniforms: the pass's are set once each, and
-    // switching back and forth along the list only changes the program.
+    // Switching back and forth along the list only changes the program.
     PassItem::Kind current = PassItem::Mesh;
     bool textProgramSet = false;
     for (size_t k = 0; k < pass.blended.size(); ++k) {
@@ -491,18 +508,18 @@ struct Renderer::Impl {
       if (blendedBatch[k] == kJoinedItem) continue;  // drawn with the batch it joined
       if (item.kind != current) {
         current = item.kind;
-        if (current == PassItem::Text) {
-          if (textProgramSet) glUseProgram(text.id);
-          else useTextProgram(pass, rs);
-          textProgramSet = true;
-          glDisable(GL_CULL_FACE);  // text reads from the front; never vanish from behind
-        } else {
-          glUseProgram(mesh.id);
-          glEnable(GL_CULL_FACE);
-        }
+        // Text reads from the front; it never vanishes from behind.
+        if (current == PassItem::Text) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
       }
-      if (item.kind == PassItem::Mesh) drawBatch(blendedBatches[blendedBatch[k]], lit);
-      else drawText(drawList.texts()[item.index]);
+      if (item.kind == PassItem::Mesh) {
+        drawBatch(blendedBatches[blendedBatch[k]], lit);
+        continue;
+      }
+      if (textProgramSet) useProgram(text.id);
+      else useTextProgram(pass, rs);
+      textProgramSet = true;
+      drawText(drawList.texts()[item.index]);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -511,6 +528,7 @@ struct Renderer::Impl {
   void drawWorld(World& world, int width, int height) {
     stats.drawCalls = 0;
     stats.meshesDrawn = 0;
+    stats.textsDrawn = 0;
     stats.cameras = 0;
     if (width <= 0 || height <= 0) return;
     drawList.build(
@@ -677,13 +695,17 @@ struct Renderer::Impl {
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   Impl& r = *impl_;
   ProgramCache* cache = r.options.programCache;
-  r.mesh.build(kMeshProgram, r.options.dialect,
-               {"uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor",
-                "uAmbient", "uLit", "uFogColor", "uFog"}, cache);
+  for (auto [program, source] : {std::pair{&r.texturedMesh, &kMeshProgram}, std::pair{&r.plainMesh, &kPlainMeshProgram}}) {
+    program->program.build(*source, r.options.dialect,
+                           {"uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor", "uAmbient",
+                            "uLit", "uFogColor", "uFog"},
+                           cache);
+    program->color = program->program["uColor"];
+    program->lit = program->program["uLit"];
+  }
   r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"},
                cache);
   r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"}, cache);
-  r.meshPerDraw = {r.mesh["uColor"], r.mesh["uLit"]};
   glGenBuffers(1, &r.instanceVbo);
   r.textPerDraw = {r.text["uModel"], r.text["uColor"]};
   r.overlayPerDraw = {r.overlay["uRect"], r.overlay["uColor"]};
@@ -722,7 +744,8 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &r.screenTextVao);
   }
   glDeleteVertexArrays(1, &r.overlayVao);
-  r.mesh.release();
+  r.texturedMesh.program.release();
+  r.plainMesh.program.release();
   r.text.release();
   r.overlay.release();
 }

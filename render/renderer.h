@@ -40,6 +40,7 @@ struct RenderStats {
   size_t meshesResident = 0;
   int drawCalls = 0;            // last frame
   int meshesDrawn = 0;          // last frame: mesh instances, several to a call
+  int textsDrawn = 0;           // last frame: world texts
   int cameras = 0;              // last frame
 };
 

@@ -52,6 +52,47 @@ void main() {
 }
 )";
 
+// Untextured materials (nearly every mesh): the colour of a flat-shaded
+// triangle is the same at its three corners, so it is lit once per vertex and
+// only the fog, which varies with depth, is left for each pixel. The result
+// is the mesh program's with a white texture, less work for every pixel.
+constexpr const char* kPlainMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormalMatrix;
+uniform mat4 uView;
+uniform mat4 uViewProjection;
+uniform vec4 uColor;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uLit;
+out vec4 vLit;  // lit and saturated colour, alpha
+out float vDepth;
+void main() {
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  vec4 base = aColor * uColor;
+  float diffuse = max(dot(normalize(iNormalMatrix * aNormal), uToLight), 0.0);
+  vLit = vec4(min(base.rgb * mix(vec3(1.0), uAmbient + uLightColor * diffuse, uLit), vec3(1.0)), base.a);
+  vDepth = (uView * world).z;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kPlainMeshFragment = R"(
+in vec4 vLit;
+in float vDepth;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+out vec4 fragColor;
+void main() {
+  float fog = uFog.z * clamp((vDepth - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+  fragColor = vec4(mix(vLit.rgb, uFogColor, fog), vLit.a);
+}
+)";
+
 constexpr const char* kTextVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;
@@ -109,6 +150,7 @@ void main() {
 }  // namespace
 
 const ShaderProgramSource kMeshProgram{"mesh", kMeshVertex, kMeshFragment};
+const ShaderProgramSource kPlainMeshProgram{"plain mesh", kPlainMeshVertex, kPlainMeshFragment};
 const ShaderProgramSource kTextProgram{"text", kTextVertex, kTextFragment};
 const ShaderProgramSource kOverlayProgram{"overlay", kOverlayVertex, kOverlayFragment};
 

@@ -5,6 +5,7 @@
 // Programs:
 //   mesh     flat-shaded low-poly meshes: vertex colour x material colour x
 //            main texture, one directional light plus ambient, linear fog
+//   plain mesh  the same for untextured materials, lit per vertex
 //   text     glyph quads sampled from a signed-distance atlas, with fog
 //   overlay  screen-space rectangles, colour x texture
 #pragma once
@@ -23,6 +24,7 @@ struct ShaderProgramSource {
 };
 
 extern const ShaderProgramSource kMeshProgram;
+extern const ShaderProgramSource kPlainMeshProgram;
 extern const ShaderProgramSource kTextProgram;
 extern const ShaderProgramSource kOverlayProgram;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "engine/core/world.h"
 #include "engine/shapes/shape_primitives.h"
@@ -138,6 +139,40 @@ TEST_F(GlRendererTest, FogTintsFarThingsForCamerasThatUseIt) {
   cam->clearFlags = CameraClearFlags::Skybox;
   world.find("Far")->setActive(false);
   EXPECT_COLOUR(draw().pixel(2, 2), kGreen, 3);
+}
+
+// Untextured materials take a program of their own that lights each vertex;
+// it must draw what the textured program draws with a plain white texture:
+// faces at every angle to the light, ambient, material colour and fog.
+TEST_F(GlRendererTest, UntexturedMaterialsDrawAsAWhiteTextureDoes) {
+  RenderSettings& rs = world.renderSettings();
+  rs.fog = true;
+  rs.fogColor = {0.2f, 0.6f, 0.3f, 1};
+  rs.fogStart = 8;
+  rs.fogEnd = 30;
+  world.find("Sun")->transform().setLocalEulerAngles({35, 20, 0});
+  GameObject* o = world.createObject("Ball");
+  o->transform().setLocalPosition({0, 0, 14});
+  o->transform().setLocalEulerAngles({20, 40, 0});
+  auto* r = o->addComponent<MeshRenderer>();
+  r->mesh = std::make_shared<Mesh>(sphereMesh(4, 8, 12, {0.9f, 0.7f, 0.4f, 1}));
+  r->setMaterial(std::make_shared<Material>("BallMaterial"));
+  r->material()->setColor({1, 0.8f, 0.9f, 1});
+  quad("Ground", {0, -3, 25}, {60, 40}, {0.4f, 0.5f, 0.9f, 1})->transform().setLocalEulerAngles({-70, 0, 0});
+  const RgbaImage plain = draw();
+  for (const char* name : {"Ball", "Ground"})
+    world.find(name)->getComponent<MeshRenderer>()->material()->setMainTexture("solid:#ffffff");
+  const RgbaImage textured = draw();
+  int differing = 0;
+  std::set<uint32_t> shades;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      differing += colourDistance(plain.pixel(x, y), textured.pixel(x, y)) > 2;
+      shades.insert(plain.pixel(x, y));
+    }
+  EXPECT_EQ(differing, 0);
+  // Lit faces and a fog gradient, not one flat colour.
+  EXPECT_GT(shades.size(), 20u);
 }
 
 TEST_F(GlRendererTest, TheInterfaceCameraDrawsUnlitOnTopAfterClearingDepth) {
