@@ -25,10 +25,14 @@ void collect(const UIRoot& root, std::vector<Entry>& out) {
   std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
 }
 
+void sortRoots(std::vector<UIRoot*>& roots) {
+  std::stable_sort(roots.begin(), roots.end(), [](const UIRoot* a, const UIRoot* b) { return a->depth < b->depth; });
+}
+
 void collectRoots(const World& world, std::vector<UIRoot*>& out) {
   out.clear();
   world.collect(out);
-  std::stable_sort(out.begin(), out.end(), [](const UIRoot* a, const UIRoot* b) { return a->depth < b->depth; });
+  sortRoots(out);
 }
 
 bool showsWidgetAt(UIRoot& root, Vec2 screenPoint, int screenWidth, int screenHeight, std::vector<Entry>& scratch) {
@@ -54,7 +58,9 @@ bool widgetShownAt(World& world, Vec2 screenPoint) {
 
 void WidgetDrawList::build(World& world, int screenWidth, int screenHeight) {
   items_.clear();
-  widget_order::collectRoots(world, roots_);
+  world.collectIfChanged(sceneRoots_, rootsSeen_);  // searched for only when the components change
+  roots_.assign(sceneRoots_.begin(), sceneRoots_.end());
+  widget_order::sortRoots(roots_);  // every frame: a depth may change while the list does not
   for (UIRoot* root : roots_) {
     if (!root->isActiveAndEnabled()) continue;
     WidgetScreen screen = root->layout(screenWidth, screenHeight);

@@ -23,6 +23,8 @@ struct Entry {
 void collect(const UIRoot& root, std::vector<Entry>& out);
 // Every root of the world in draw order (ascending depth, then scene order).
 void collectRoots(const World& world, std::vector<UIRoot*>& out);
+// Roots in scene order into draw order.
+void sortRoots(std::vector<UIRoot*>& roots);
 // Whether an active root shows a widget at a point in screen pixels
 // (origin bottom-left) on a screen of that size; `scratch` is reused.
 bool showsWidgetAt(UIRoot& root, Vec2 screenPoint, int screenWidth, int screenHeight, std::vector<Entry>& scratch);
@@ -49,7 +51,8 @@ class WidgetDrawList {
   void clear() { items_.clear(); }
 
  private:
-  std::vector<UIRoot*> roots_;
+  std::vector<UIRoot*> sceneRoots_, roots_;  // in scene order; in draw order
+  uint64_t rootsSeen_ = ~uint64_t(0);
   std::vector<WidgetDraw> items_;
   std::vector<widget_order::Entry> entries_;
 };

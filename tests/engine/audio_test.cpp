@@ -1,6 +1,7 @@
 // Audio: sound recipes (parsing and its errors), synthesis, the mixer, the headless
 // sink and the WAV writer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -623,7 +624,7 @@ std::uint16_t le16(const std::vector<unsigned char>& b, size_t at) { return std:
 std::int16_t sampleAt(const std::vector<unsigned char>& b, size_t index) { return std::int16_t(le16(b, 44 + 2 * index)); }
 
 TEST(AudioWav, HeaderAndSamplesReadBack) {
-  const std::string path = testing::TempDir() + "gm_audio_test.wav";
+  const std::string path = testing::TempDir() + "gm_audio_test-" + std::to_string(::getpid()) + ".wav";
   const std::vector<float> samples = {0.f, 0.f, 0.5f, -0.5f, 1.f, -1.f, 2.f, -3.f};  // 4 stereo frames
   writeWavFile(path, samples, 22050, 2);
   const auto b = readFile(path);
@@ -646,7 +647,7 @@ TEST(AudioWav, HeaderAndSamplesReadBack) {
 }
 
 TEST(AudioWav, SinkWritesWhatItRendered) {
-  const std::string path = testing::TempDir() + "gm_audio_sink_test.wav";
+  const std::string path = testing::TempDir() + "gm_audio_sink_test-" + std::to_string(::getpid()) + ".wav";
   Mixer mixer(8000, 2);
   HeadlessAudioSink sink(mixer);
   const AudioClip clip("tone", std::vector<float>(400, -0.25f), 8000);

@@ -2,7 +2,11 @@
 // and the errors a bad input file gets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "engine/input/input_script.h"
 
@@ -92,9 +96,11 @@ TEST(InputScript, LoadReadsABoundedAmountOfTheFile) {
     }
   }
   EXPECT_THROW(InputScript::load("/nonexistent/run.input"), std::invalid_argument);
-  std::string path = testing::TempDir() + "load.input";
+  // A name of this process's own: test runs of other checkouts share the temp folder.
+  std::string path = testing::TempDir() + "load-" + std::to_string(::getpid()) + ".input";
   { std::ofstream(path) << "0.5 tap 10 20\n"; }
   InputScript s = InputScript::load(path);
+  std::remove(path.c_str());
   Input in;
   in.beginFrame();
   s.apply(30, in);
