@@ -27,6 +27,9 @@ constexpr float kGroundCell = 5;
 // How far around a new obstacle the way through is checked: more than a
 // jump and a duck on either side.
 constexpr float kCheckReach = 260;
+// The walk starts further back: a runner comes to an obstacle with the state
+// the lines before it left (a jump just landed carries its lead into the next).
+constexpr float kCheckBehind = 390;
 }  // namespace
 
 // The obstacles standing on the current and the next patch and the ground
@@ -373,7 +376,7 @@ bool ElementsGeneratorCS::checkWayThrough(int kind, float along, float lateral) 
     placed[i].a0 += along, placed[i].a1 += along, placed[i].l0 += lateral, placed[i].l1 += lateral;
     trackAhead_->add(placed[i]);
   }
-  const bool through = passability::getsThroughFromAnyLane(reach_, *trackAhead_, along - kCheckReach,
+  const bool through = passability::getsThroughFromAnyLane(reach_, *trackAhead_, along - kCheckBehind,
                                                            along + kCheckReach, runnerSpeed(), &walkMemo_);
   for (size_t i = 0; i < n; ++i) trackAhead_->remove(placed[i]);
   return through;

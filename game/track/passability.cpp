@@ -59,34 +59,100 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     jumpHeight_.push_back(h);
   }
   jumpSteps_ = int(jumpHeight_.size()) - 1;
-  verticalCount_ = std::min(kMaxVertical, firstLandedPhase() + shape_.landedSteps);
   phases_.assign(size_t(kMaxVertical), Phase{});
+  const RunnerShape& r = shape_;
+  // The speed's excess over running and the lead it gives: in the air the
+  // excess eases toward the gain at one step length a step, on the ground
+  // back at two. The lead stays when the excess is gone.
+  struct Motion {
+    float excess = 0, lead = 0;
+  };
+  auto air = [&](Motion m) {
+    m.excess += (r.jumpSpeedGain - m.excess) * r.step;
+    m.lead += m.excess * r.step;
+    return m;
+  };
+  auto ground = [&](Motion m) {
+    m.excess -= m.excess * 2 * r.step;
+    m.lead += m.excess * r.step;
+    return m;
+  };
+  int placed = 0;
+  auto take = [&](int count) {
+    const int first = placed;
+    placed += count;
+    return first;
+  };
+  // A jump's steps from `m` (taken off a step after the key), landing at `landed`.
+  auto jumpChain = [&](int first, Motion m, int landed) {
+    for (int k = 1; k <= jumpSteps_; ++k) {
+      m = air(m);
+      Phase& p = phases_[size_t(first + k - 1)];
+      const float height = jumpHeight_[size_t(k)];
+      p.next = k < jumpSteps_ ? first + k : landed;
+      // Coming down below the lip with no ground under it is a fall.
+      p.needsGround = k >= 2 && height < jumpHeight_[size_t(k - 1)] && height < 0;
+      p.inAir = true, p.height = height, p.lead = m.lead;
+    }
+    return m;
+  };
+  // A slide from `m` (the excess dying away under it); a lane key ends it
+  // (the strafe is played over it). A slide's sensors are short, so its lead
+  // never jumps ahead: one begun late after a landing starts as one begun on it.
+  auto duckChain = [&](int first, Motion m, int after, int jumpTo) {
+    for (int k = 1; k <= r.duckSteps; ++k) {
+      m = ground(m);
+      Phase& p = phases_[size_t(first + k - 1)];
+      p.next = k < r.duckSteps ? first + k : after;
+      p.jumpTo = jumpTo, p.laneTo = after, p.ducked = true, p.lead = m.lead;
+    }
+  };
+  // The steps after a landing; a jump from them is the next tier's, a duck
+  // the tier's own. After them the runner runs on as one that never jumped:
+  // settled, a runner further on is the same runner a few steps later.
+  auto landedChain = [&](int first, Motion m, int jumpTo, int duckTo) {
+    std::vector<Motion> out;
+    const int steps = std::max(r.landedSteps, 1);
+    for (int k = 1; k <= steps; ++k) {
+      m = ground(m);
+      out.push_back(m);
+      Phase& p = phases_[size_t(first + k - 1)];
+      p.next = k < steps ? first + k : 0;
+      p.jumpTo = jumpTo, p.duckTo = duckTo, p.canAct = true, p.lead = m.lead;
+    }
+    return out;
+  };
 
-  const int jump0 = firstJumpPhase(), duck0 = firstDuckPhase(), landed0 = firstLandedPhase();
-  const int afterJump = shape_.landedSteps > 0 ? landed0 : 0;
-  phases_[0] = {0, true, false, true, 0, 0};
-  phases_[kTakeOff] = {jump0, false, false, true, 0, 0};
-  // The lead grows with the speed's excess over running: in the air it eases
-  // toward the gain at one step length a step, on the ground back at two.
-  float excess = 0, lead = 0;
-  for (int k = 1; k <= jumpSteps_; ++k) {
-    excess += (shape_.jumpSpeedGain - excess) * shape_.step;
-    lead += excess * shape_.step;
-    const int v = jump0 + k - 1;
-    const float height = jumpHeight_[size_t(k)];
-    // Coming down below the lip with no ground under it is a fall.
-    const bool below = k >= 2 && height < jumpHeight_[size_t(k - 1)] && height < 0;
-    phases_[size_t(v)] = {k < jumpSteps_ ? v + 1 : afterJump, false, false, below, height, lead};
-  }
-  for (int k = 1; k <= shape_.duckSteps; ++k) {
-    const int v = duck0 + k - 1;
-    phases_[size_t(v)] = {k < shape_.duckSteps ? v + 1 : 0, false, true, true, 0, 0};
-  }
-  for (int k = 1; k <= shape_.landedSteps; ++k) {
-    excess -= excess * 2 * shape_.step;
-    lead += excess * shape_.step;
-    const int v = landed0 + k - 1;
-    phases_[size_t(v)] = {k < shape_.landedSteps ? v + 1 : 0, true, false, true, 0, lead};
+  const int steps = std::max(r.landedSteps, 1);
+  const int firstSize = 2 + jumpSteps_ + 2 * r.duckSteps + steps, laterSize = 1 + jumpSteps_ + steps + r.duckSteps;
+  const int tiers = std::clamp(r.leadTiers, 1, std::min(kMaxTiers, 1 + (kMaxVertical - firstSize) / laterSize));
+  verticalCount_ = firstSize + (tiers - 1) * laterSize;
+  // Where each tier's take-off will be, so a landing's jump key can lead there.
+  std::vector<int> takeOffOf(static_cast<size_t>(tiers));
+  takeOffOf[0] = kTakeOff;
+  for (int t = 1; t < tiers; ++t) takeOffOf[size_t(t)] = firstSize + (t - 1) * laterSize;
+  auto upFrom = [&](int t) { return takeOffOf[size_t(std::min(t + 1, tiers - 1))]; };
+
+  // Tier 0: running, the take-off, the jump, a slide from running, the landing, a slide after it.
+  const int run = take(1), takeOff = take(1), jump0 = take(jumpSteps_), duck0 = take(r.duckSteps);
+  const int landed0 = take(steps), landedDuck0 = take(r.duckSteps);
+  phases_[size_t(run)] = {};
+  Phase& runPhase = phases_[size_t(run)];
+  runPhase.next = run, runPhase.jumpTo = takeOff, runPhase.duckTo = duck0, runPhase.canAct = true;
+  phases_[size_t(takeOff)].next = jump0;
+  Motion landing = jumpChain(jump0, Motion{}, landed0);
+  duckChain(duck0, Motion{}, run, takeOff);
+  std::vector<Motion> after = landedChain(landed0, landing, upFrom(0), landedDuck0);
+  duckChain(landedDuck0, after.front(), run, upFrom(0));
+  // Later tiers: a jump taken on the landing's first step, its landing and a slide after it.
+  for (int t = 1; t < tiers; ++t) {
+    const int off = take(1), jump = take(jumpSteps_), landed = take(steps), duck = take(r.duckSteps);
+    const Motion atTakeOff = ground(after.front());
+    Phase& p = phases_[size_t(off)];
+    p.next = jump, p.lead = atTakeOff.lead;
+    landing = jumpChain(jump, atTakeOff, landed);
+    after = landedChain(landed, landing, upFrom(t), duck);
+    duckChain(duck, after.front(), run, upFrom(t));
   }
 
   bool anyGround = false;
@@ -105,7 +171,7 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     groundLeadOf_[size_t(v)] = -1;
     if (!p.needsGround) continue;
     if (groundLeads_.empty() || groundLeads_.back() != p.lead) groundLeads_.push_back(p.lead);
-    groundLeadOf_[size_t(v)] = int8_t(groundLeads_.size() - 1);
+    groundLeadOf_[size_t(v)] = int16_t(groundLeads_.size() - 1);
     minGroundLead_ = anyGround ? std::min(minGroundLead_, p.lead) : p.lead;
     maxGroundLead_ = anyGround ? std::max(maxGroundLead_, p.lead) : p.lead;
     anyGround = true;
@@ -134,11 +200,21 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
 
   for (int v = 0; v < verticalCount_; ++v) {
     const Phase& p = phases_[size_t(v)];
-    jumpKey_[size_t(v)] = p.canAct || p.ducked ? ~uint64_t(0) : 0;
-    duckKey_[size_t(v)] = p.canAct ? ~uint64_t(0) : 0;
+    jumpKey_[size_t(v)] = p.jumpTo >= 0 ? ~uint64_t(0) : 0;
+    duckKey_[size_t(v)] = p.duckTo >= 0 ? ~uint64_t(0) : 0;
+    auto slotOf = [](std::vector<int>& targets, int to) {
+      if (to < 0) return uint8_t(0);
+      auto it = std::find(targets.begin(), targets.end(), to);
+      if (it == targets.end()) it = targets.insert(targets.end(), to);
+      return uint8_t(it - targets.begin());
+    };
+    jumpTier_[size_t(v)] = slotOf(jumpTargets_, p.jumpTo);
+    duckTier_[size_t(v)] = slotOf(duckTargets_, p.duckTo);
     const bool toNext = p.next == v + 1 && v + 1 < verticalCount_;
     toNext_[size_t(v)] = toNext ? ~uint64_t(0) : 0;
     if (!toNext) elsewhere_.push_back(v);
+    laneKeeps_[size_t(v)] = p.laneTo < 0 ? ~uint64_t(0) : 0;
+    if (p.laneTo >= 0) laneElsewhere_.push_back(v);
   }
 
   // Grows with every step (a settled runner may always keep running), so it
@@ -203,50 +279,36 @@ uint64_t Reach::towardLeft(uint64_t m) { return (m & kLeftGroup) | ((m >> kLater
 
 uint64_t Reach::towardRight(uint64_t m) { return (m & kRightGroup) | ((m << kLateral) & (kMiddleGroup | kRightGroup)); }
 
-void Reach::advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const {
-  if (!m) return;
-  const Phase& p = phases_[size_t(v)];
-  if (!allowActions) {
-    to[size_t(p.next)] |= strafe(m);
-    return;
-  }
-  // Lane changes in every phase, one key a step (the strafe moves each bit
-  // on its own, so it may take the union at once).
-  to[size_t(p.next)] |= strafe(m | towardLeft(m) | towardRight(m));
-  if (p.canAct) {
-    const uint64_t s = strafe(m);
-    to[kTakeOff] |= s;                  // jump
-    to[size_t(firstDuckPhase())] |= s;  // duck
-  } else if (p.ducked) {
-    to[kTakeOff] |= strafe(m);  // a jump out of the slide
-  }
-}
+uint64_t Reach::laneMoved(uint64_t m) { return towardLeft(m & ~kLeftGroup) | towardRight(m & ~kRightGroup); }
 
 void Reach::stepFree(const Masks& from, Masks& to) const {
-  // advanceVertical for every phase, arranged so that the common case (a
-  // phase passes its states to the next one up) is one pass over the array
-  // the compiler can do several phases at a time; the few phases that go
-  // elsewhere and the jump and duck keys are added after it.
+  // Every phase passes its states on, arranged so that the common case (a
+  // phase passes them to the next one up) is one pass over the array the
+  // compiler can do several phases at a time; the few phases that go
+  // elsewhere, the lane keys that end a duck and the jump and duck keys
+  // (into their tiers) are added after it.
   const int n = verticalCount_;
-  uint64_t takeOff = 0, duck = 0;
+  std::array<uint64_t, kMaxTiers + 1> takeOff{}, duck{};
   to[0] = 0;
   for (int v = 0; v + 1 < n; ++v) {
     const uint64_t m = from[size_t(v)];
     const uint64_t s = strafe(m);
-    takeOff |= s & jumpKey_[size_t(v)];
-    duck |= s & duckKey_[size_t(v)];
-    to[size_t(v) + 1] = strafe(m | towardLeft(m) | towardRight(m)) & toNext_[size_t(v)];
+    takeOff[jumpTier_[size_t(v)]] |= s & jumpKey_[size_t(v)];
+    duck[duckTier_[size_t(v)]] |= s & duckKey_[size_t(v)];
+    to[size_t(v) + 1] = strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)])) & toNext_[size_t(v)];
   }
   std::fill(to.begin() + n, to.end(), 0);
   const uint64_t last = from[size_t(n - 1)], lastStrafed = strafe(last);
-  takeOff |= lastStrafed & jumpKey_[size_t(n - 1)];
-  duck |= lastStrafed & duckKey_[size_t(n - 1)];
+  takeOff[jumpTier_[size_t(n - 1)]] |= lastStrafed & jumpKey_[size_t(n - 1)];
+  duck[duckTier_[size_t(n - 1)]] |= lastStrafed & duckKey_[size_t(n - 1)];
   for (int v : elsewhere_) {
     const uint64_t m = from[size_t(v)];
-    to[size_t(phases_[size_t(v)].next)] |= strafe(m | towardLeft(m) | towardRight(m));
+    to[size_t(phases_[size_t(v)].next)] |= strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)]));
   }
-  to[kTakeOff] |= takeOff;
-  to[size_t(firstDuckPhase())] |= duck;
+  for (int v : laneElsewhere_)
+    if (const uint64_t m = from[size_t(v)]) to[size_t(phases_[size_t(v)].laneTo)] |= strafe(laneMoved(m));
+  for (size_t k = 0; k < jumpTargets_.size(); ++k) to[size_t(jumpTargets_[k])] |= takeOff[k];
+  for (size_t k = 0; k < duckTargets_.size(); ++k) to[size_t(duckTargets_[k])] |= duck[k];
 }
 
 void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
@@ -256,28 +318,23 @@ void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
 
 void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) const {
   to = none();
-  const Masks one = single(s);
-  uint64_t m = one[size_t(s.vertical)];
+  const uint64_t m = single(s)[size_t(s.vertical)];
   const Phase& p = phases_[size_t(s.vertical)];
+  int into = p.next;
+  uint64_t moved = m;
   switch (a) {
-    case Action::Left: m = towardLeft(m); break;
-    case Action::Right: m = towardRight(m); break;
+    case Action::Left: moved = towardLeft(m); break;
+    case Action::Right: moved = towardRight(m); break;
     case Action::Jump:
-      if (p.canAct || p.ducked) {
-        to[kTakeOff] |= strafe(m);
-        m = 0;
-      }
+      if (p.jumpTo >= 0) into = p.jumpTo;
       break;
     case Action::Duck:
-      if (p.canAct) {
-        to[size_t(firstDuckPhase())] |= strafe(m);
-        m = 0;
-      }
+      if (p.duckTo >= 0) into = p.duckTo;
       break;
     case Action::None: break;
   }
-  advanceVertical(s.vertical, m, false, to);
-  for (int v = 0; v < verticalCount_; ++v) to[size_t(v)] &= ~block[size_t(v)];
+  if (moved != m && p.laneTo >= 0) into = p.laneTo;
+  to[size_t(into)] = strafe(moved) & ~block[size_t(into)];
 }
 
 void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, float frontLateral) const {

@@ -33,7 +33,15 @@ struct RunnerShape {
   // 50 units a second more, and back on the ground (twice as fast) after it:
   // a jump carries the runner further than running would.
   float jumpSpeedGain = 50;
-  int landedSteps = 25;  // steps after a landing in which that lead is kept apart
+  int landedSteps = 25;  // steps after a landing in which the speed's excess is kept apart
+  // A jump taken soon after a landing starts from that landing's lead and
+  // with its excess, so it carries further: the model keeps a tier of phases
+  // per jump in a row, each tier's jump the one taken on the landing before
+  // it (a jump from the top tier's landing starts that tier's jump again).
+  // Once the steps after a landing are over the runner is settled, and a
+  // settled runner further on is the same runner a few steps later, so the
+  // lead is dropped there.
+  int leadTiers = 4;
   // Sensors: the sides box around the character, the front box 7 ahead; both
   // span 0 .. 10 above the origin and shrink to half about its middle (5) in a duck.
   float sidesHalfAlong = 4, sidesHalfLateral = 4.5f;
@@ -79,7 +87,8 @@ class Course {
 class Reach {
  public:
   static constexpr int kLateral = 21;  // q = -10 .. 10
-  static constexpr int kMaxVertical = 128;
+  static constexpr int kMaxVertical = 448;
+  static constexpr int kMaxTiers = 4;
   using Masks = std::array<uint64_t, kMaxVertical>;  // per vertical phase, bits (target + 1) x 21 + q + 10
 
   explicit Reach(const RunnerShape& shape = {}, float margin = 0);
@@ -98,6 +107,8 @@ class Reach {
   // Whether a jump key takes off from this phase (in the air it is queued
   // for the landing instead).
   bool takesJump(int vertical) const { return phases_[size_t(vertical)].canAct || phases_[size_t(vertical)].ducked; }
+  bool airborne(int vertical) const { return phases_[size_t(vertical)].inAir; }
+  bool ducked(int vertical) const { return phases_[size_t(vertical)].ducked; }
   // The vertical phase in the air at an upward speed (as the controller
   // keeps it), and in a duck with so many seconds of the slide left.
   int jumpPhaseFor(float upward) const;
@@ -133,7 +144,9 @@ class Reach {
   // Lane changes: every state's target one lane to the left or right.
   static uint64_t towardLeft(uint64_t m);
   static uint64_t towardRight(uint64_t m);
-  void advanceVertical(int v, uint64_t m, bool allowActions, Masks& to) const;
+  // The lane keys' targets: every state a lane key moves (none beyond the
+  // outer lanes).
+  static uint64_t laneMoved(uint64_t m);
   // `firstBox` is where the search of the sorted boxes starts; boxes before
   // it are wholly behind, and it moves on past any more that are. Walking
   // forward, a caller keeps it from step to step.
@@ -152,9 +165,12 @@ class Reach {
 
   struct Phase {
     int next = 0;            // the phase a step later without an action
+    int jumpTo = -1, duckTo = -1;  // where a jump key and a duck key lead
+    int laneTo = -1;         // in a duck: where a lane key leads (it ends the duck)
     bool canAct = false;     // jump and duck keys are taken (lanes always are)
     bool ducked = false;     // the sensors at half size
     bool needsGround = true;
+    bool inAir = false;
     float height = 0;        // above the running height
     float lead = 0;          // along, ahead of the shared along
     float sensorLow = 0, sensorHigh = 0;  // the heights the sensors span, with the margin
@@ -172,11 +188,15 @@ class Reach {
   // The leads the ground is read at, in the order the phases read them, and
   // which of them each phase stands at (-1: in the air, it needs none).
   std::vector<float> groundLeads_;
-  std::array<int8_t, kMaxVertical> groundLeadOf_{};
-  // By phase, all ones where a jump key (a duck key) is taken and where the
-  // states move on to the phase after it; the phases that move elsewhere.
-  Masks jumpKey_{}, duckKey_{}, toNext_{};
-  std::vector<int> elsewhere_;
+  std::array<int16_t, kMaxVertical> groundLeadOf_{};
+  // By phase, all ones where a jump key (a duck key) is taken, where the
+  // states move on to the phase after it and where a lane key keeps the
+  // phase; the tier a jump or duck key leads into; the phases that move
+  // elsewhere, and those where a lane key leads elsewhere (the ducks).
+  Masks jumpKey_{}, duckKey_{}, toNext_{}, laneKeeps_{};
+  std::array<uint8_t, kMaxVertical> jumpTier_{}, duckTier_{};  // slots of the two lists below
+  std::vector<int> jumpTargets_, duckTargets_;
+  std::vector<int> elsewhere_, laneElsewhere_;
   // Phases [first, end) whose sensors stand alike; from each, the chain of
   // runs with growing leads (the same size of sensors) ends at run chainEnd.
   struct SensorRun {

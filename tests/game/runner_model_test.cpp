@@ -1,0 +1,149 @@
+// The way-through model's runner against the real player controller: the
+// same keys at the same steps give the same distance ahead of a plain run,
+// the same time in the air and the same end of a duck.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/track/passability.h"
+#include "tests/game/run_fixture.h"
+
+namespace gm {
+namespace {
+
+using passability::Action;
+using passability::Reach;
+using testing::RunWorld;
+
+constexpr int kSettle = 150;  // steps for the launch's speed-up to settle
+constexpr int kSteps = 260;
+
+struct Trace {
+  std::vector<float> distance;  // covered after each step
+  std::vector<bool> inAir, ducked, settled;  // settled: the model's running phase
+};
+
+const char* keyName(Action a) {
+  switch (a) {
+    case Action::Jump: return "up";
+    case Action::Duck: return "down";
+    case Action::Left: return "left";
+    case Action::Right: return "right";
+    case Action::None: break;
+  }
+  return "";
+}
+
+// The controller, one physics step a frame, a key pressed in the frame
+// before the step that takes it.
+Trace playController(const std::map<int, Action>& keys) {
+  RunWorld r;
+  r.launch();
+  for (int i = 0; i < kSettle; ++i) {
+    r.world.input().beginFrame();
+    r.world.frame(0.02);
+  }
+  Trace t;
+  float covered = 0;
+  std::string held;
+  for (int i = 0; i < kSteps; ++i) {
+    r.world.input().beginFrame();
+    if (!held.empty()) r.world.input().keyUp(held);
+    held.clear();
+    if (auto k = keys.find(i); k != keys.end()) {
+      held = keyName(k->second);
+      r.world.input().keyDown(held);
+    }
+    r.world.frame(0.02);
+    covered += r.ctrl->getCurrentForwardSpeed();
+    t.distance.push_back(covered);
+    t.inAir.push_back(r.ctrl->bInAir);
+    t.ducked.push_back(r.ctrl->bInDuck);
+  }
+  return t;
+}
+
+// The model: one state stepped by the same keys; a jump key in the air is
+// kept for the landing, as the controller keeps it.
+Trace playModel(const std::map<int, Action>& keys, float speed) {
+  Reach reach;
+  passability::State s;
+  Reach::Masks block = Reach::none(), next;
+  Trace t;
+  bool queuedJump = false;
+  for (int i = 0; i < kSteps; ++i) {
+    Action a = Action::None;
+    if (auto k = keys.find(i); k != keys.end()) a = k->second;
+    if (a == Action::Jump && !reach.takesJump(s.vertical)) queuedJump = true, a = Action::None;
+    if (a == Action::None && queuedJump && reach.takesJump(s.vertical)) queuedJump = false, a = Action::Jump;
+    reach.stepOne(s, a, block, next);
+    for (int v = 0; v < reach.verticalCount(); ++v)
+      if (next[size_t(v)]) {
+        const int bit = __builtin_ctzll(next[size_t(v)]);
+        s = {bit % Reach::kLateral - 10, bit / Reach::kLateral - 1, v};
+        break;
+      }
+    t.distance.push_back(speed * 0.02f * float(i + 1) + reach.alongLead(s.vertical));
+    t.inAir.push_back(reach.airborne(s.vertical));
+    t.ducked.push_back(reach.ducked(s.vertical));
+    t.settled.push_back(s.vertical == 0);
+  }
+  return t;
+}
+
+TEST(RunnerModel, FollowsTheControllersLeadAirAndDuck) {
+  // Settled again after a landing, the model's runner drops the lead the
+  // jump left (about 23.7): a settled runner further on is the same runner
+  // some steps later, so only such a drop while running is allowed, and the
+  // lead is compared as of the drop. What is left of the jump's excess when
+  // it settles goes with the lead, about 4 units a landing behind the
+  // controller. Each landing may come a step apart.
+  struct Case {
+    const char* name;
+    std::map<int, Action> keys;
+    float leadError;
+    int stepsApart;
+  } cases[] = {
+      {"one jump, then running on", {{10, Action::Jump}}, 5.5f, 1},
+      {"a jump pressed in the air, taken on the landing", {{10, Action::Jump}, {40, Action::Jump}}, 8.5f, 2},
+      {"a jump a few steps after a landing", {{10, Action::Jump}, {52, Action::Jump}}, 7.5f, 2},
+      {"four jumps in a row", {{10, Action::Jump}, {40, Action::Jump}, {80, Action::Jump}, {120, Action::Jump}}, 12.5f, 4},
+      {"a slide after a landing", {{10, Action::Jump}, {50, Action::Duck}}, 11, 1},
+      {"a lane key in a slide ends it", {{10, Action::Duck}, {18, Action::Right}}, 0.5f, 1},
+      {"a lane key late in a slide", {{10, Action::Duck}, {35, Action::Left}}, 0.5f, 1},
+  };
+  const Trace plain = playController({});
+  const float speed = (plain.distance.back() - plain.distance.front()) / float(kSteps - 1) / 0.02f;
+  for (const Case& c : cases) {
+    const Trace ctrl = playController(c.keys), model = playModel(c.keys, speed);
+    int airMismatch = 0, duckMismatch = 0, dropsElsewhere = 0;
+    float worstLead = 0, dropped = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const float ctrlLead = ctrl.distance[size_t(i)] - plain.distance[size_t(i)];
+      float modelLead = model.distance[size_t(i)] - speed * 0.02f * float(i + 1);
+      if (i > 0) {
+        const float step = model.distance[size_t(i)] - model.distance[size_t(i - 1)];
+        if (step < 0) (model.settled[size_t(i)] ? dropped : worstLead) += speed * 0.02f - step, dropsElsewhere += !model.settled[size_t(i)];
+      }
+      modelLead += dropped;
+      worstLead = std::max(worstLead, std::fabs(ctrlLead - modelLead));
+      airMismatch += ctrl.inAir[size_t(i)] != model.inAir[size_t(i)];
+      duckMismatch += ctrl.ducked[size_t(i)] != model.ducked[size_t(i)];
+      if (std::getenv("GM_TRACE"))
+        std::printf("%s %3d ctrl %6.2f %d%d model %6.2f %d%d\n", c.name, i, ctrlLead, int(ctrl.inAir[size_t(i)]),
+                    int(ctrl.ducked[size_t(i)]), modelLead, int(model.inAir[size_t(i)]), int(model.ducked[size_t(i)]));
+    }
+    EXPECT_EQ(dropsElsewhere, 0) << c.name << ": the lead drops only once settled";
+    EXPECT_LE(worstLead, c.leadError) << c.name;
+    EXPECT_LE(airMismatch, c.stepsApart) << c.name;
+    EXPECT_LE(duckMismatch, 1) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace gm
