@@ -82,7 +82,7 @@ void PoseBlender::apply() {
       c.target->setLocalPosition(p);
     }
     if (c.rotationCount == 1 && c.rotationWeight >= 1) {
-      c.target->setLocalEulerAngles(c.lastEuler);
+      c.target->setLocalEulerAngles(c.lastEuler, c.firstRotation);  // one clip: its rotation as sampled
     } else if (c.rotationCount > 0) {
       Quat sum = c.rotationSum;
       if (c.rotationWeight < 1) accumulate(sum, c.firstRotation, c.restRotation, 1 - c.rotationWeight);

@@ -104,8 +104,12 @@ Vec3 Transform::localEulerAngles() const {
   return eulerHintValid_ ? eulerHint_ : localRotation_.eulerAngles();
 }
 
-void Transform::setLocalEulerAngles(Vec3 d) {
-  localRotation_ = Quat::euler(d);
+void Transform::setLocalEulerAngles(Vec3 d) { setLocalEulerAngles(d, Quat::euler(d)); }
+
+void Transform::setLocalEulerAngles(Vec3 d, Quat rotation) {
+  // A bone held still by its clip is no change either.
+  if (eulerHintValid_ && sameBits(d, eulerHint_) && std::memcmp(&rotation, &localRotation_, sizeof(Quat)) == 0) return;
+  localRotation_ = rotation;
   eulerHint_ = d;
   eulerHintValid_ = true;
   invalidate();

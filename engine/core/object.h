@@ -61,6 +61,9 @@ class Transform {
   // Degrees; reads back what was set when it was set as angles.
   Vec3 localEulerAngles() const;
   void setLocalEulerAngles(Vec3 degrees);
+  // The same with the rotation the angles make already worked out
+  // (Quat::euler(degrees)): the clip player has it from blending.
+  void setLocalEulerAngles(Vec3 degrees, Quat rotation);
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s);
 
@@ -212,6 +215,7 @@ class Component {
   void setEnabled(bool e);
   bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
   int executionPriority() const { return priority_; }
+  uint64_t creationSequence() const { return sequence_; }
 
   // Tasks and delayed calls belong to this component.
   void startTask(Task task);
@@ -250,6 +254,7 @@ class Component {
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable delivered and no onDisable since
   bool destroyed_ = false;
+  bool fixedAsleep_ = false;  // out of the FixedUpdate pass until woken
 };
 
 template <class T>

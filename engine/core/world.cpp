@@ -189,7 +189,7 @@ void World::rebuildPhaseLists() {
   for (int i = 0; i < 4; ++i) {
     phaseLists_[i].clear();
     for (auto* c : components_)
-      if (!(c->unusedPhases_ & bits[i])) phaseLists_[i].push_back(c);
+      if (!(c->unusedPhases_ & bits[i]) && !(i == 0 && c->fixedAsleep_)) phaseLists_[i].push_back(c);
   }
   phasesDirty_ = false;
 }
@@ -200,14 +200,55 @@ void World::forEachLive(int phaseIndex, const char* what, F&& phase) {
   // Iterate a snapshot: components added mid-pass wait for the next pass,
   // removals are deferred to the end of the frame.
   std::vector<Component*> nested;
-  std::vector<Component*>& list = passDepth_ == 0 ? pass_ : nested;
+  const bool outer = passDepth_ == 0;
+  std::vector<Component*>& list = outer ? pass_ : nested;
   list.assign(phaseLists_[phaseIndex].begin(), phaseLists_[phaseIndex].end());
+  const bool trackIndex = outer && phaseIndex == 0;
+  if (trackIndex) fixedPassRunning_ = true;
   ++passDepth_;
-  for (auto* c : list) {
+  // By index: a component woken during the fixed pass joins the list ahead.
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (trackIndex) passIndex_ = i;
+    Component* c = list[i];
     if (c->destroyed_ || !c->started_ || !c->enabled_ || !c->gameObject().activeInHierarchy()) continue;
     guarded(*c, what, [&] { phase(*c); });
   }
   --passDepth_;
+  if (trackIndex) fixedPassRunning_ = false;
+}
+
+namespace {
+bool runsBefore(const Component* a, const Component* b) {
+  if (a->executionPriority() != b->executionPriority()) return a->executionPriority() < b->executionPriority();
+  return a->creationSequence() < b->creationSequence();
+}
+}  // namespace
+
+void World::sleepFixedUpdate(Component& c) {
+  if (c.fixedAsleep_) return;
+  c.fixedAsleep_ = true;
+  if (!sorted_ || phasesDirty_) return;  // the rebuild leaves it out
+  auto& list = phaseLists_[0];
+  auto it = std::lower_bound(list.begin(), list.end(), &c, runsBefore);
+  if (it != list.end() && *it == &c) list.erase(it);
+}
+
+void World::wakeFixedUpdate(Component& c) {
+  if (!c.fixedAsleep_) return;
+  c.fixedAsleep_ = false;
+  if (sorted_ && !phasesDirty_ && !(c.unusedPhases_ & Component::kFixedPhase)) {
+    auto& list = phaseLists_[0];
+    auto it = std::lower_bound(list.begin(), list.end(), &c, runsBefore);
+    if (it == list.end() || *it != &c) list.insert(it, &c);
+  }
+  // Its turn in the running pass is still to come: it takes it.
+  if (fixedPassRunning_ && !(c.unusedPhases_ & Component::kFixedPhase)) {
+    auto ahead = pass_.begin() + std::ptrdiff_t(passIndex_ + 1);
+    if (runsBefore(pass_[passIndex_], &c)) {
+      auto it = std::lower_bound(ahead, pass_.end(), &c, runsBefore);
+      if (it == pass_.end() || *it != &c) pass_.insert(it, &c);
+    }
+  }
 }
 
 void World::runPendingStarts() {

@@ -192,6 +192,15 @@ class World {
   const std::string& activeSceneName() const;
   int scenesLoaded() const { return scenesLoaded_; }
 
+  // --- FixedUpdate sleep ---------------------------------------------------
+  // A component with nothing to do in FixedUpdate for a while (an item far
+  // from the player) leaves the pass, so a step does not even visit it.
+  // Sleeping takes effect from the next pass. Woken during the pass, it is
+  // put back in its place and runs in this pass when its turn is still ahead,
+  // exactly as if it had never left.
+  void sleepFixedUpdate(Component& c);
+  void wakeFixedUpdate(Component& c);
+
   // --- used by components and the scheduler -------------------------------
   void componentEnabledChanged(Component& c);
   void phasesChanged() { phasesDirty_ = true; }
@@ -251,6 +260,10 @@ class World {
   std::vector<Component*> phaseLists_[4];
   bool phasesDirty_ = true;
   int passDepth_ = 0;
+  // The outermost FixedUpdate pass while it runs: its list and the index of
+  // the component whose turn it is, so a woken one can join ahead.
+  bool fixedPassRunning_ = false;
+  size_t passIndex_ = 0;
   bool sorted_ = true;
   bool startsPending_ = false;
   uint64_t nextSequence_ = 1;

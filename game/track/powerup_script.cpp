@@ -1,5 +1,8 @@
 #include "game/track/powerup_script.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "game/track/element_type.h"
 #include "engine/ui/mesh_renderer.h"
@@ -14,6 +17,10 @@ constexpr float kSpinDegreesPerSecond = 160;
 // Past this a collected item's fly-in is over in either mode: it only copies
 // the player's position each step.
 constexpr float kFlightOverSeconds = 0.8f;
+// Dozing is worth it only this far from any change; the slack covers the
+// rounding between squared and plain distances.
+constexpr float kMinDozeDistance = 2.f;
+constexpr float kDozeSlack = 1.f;
 
 void readPowerUps(const nlohmann::json& v, PowerupsMainControllerCS::PowerUps& out, FieldContext& ctx) {
   using P = PowerupsMainControllerCS::PowerUps;
@@ -60,12 +67,24 @@ void PowerupScriptCS::findPlayer() {
   hPowerupsMainControllerCS = player->getComponent<PowerupsMainControllerCS>();
 }
 
+PowerupScriptCS::~PowerupScriptCS() {
+  if (dozeList_) dozeList_->forget(*this);
+  if (watching_) transform().removeWatcher(*this);
+}
+
 void PowerupScriptCS::start() {
   findPlayer();
+  transform().addWatcher(*this);
+  watching_ = true;
   findRenderers();  // now, while the pools are being built, not at the first placement
 }
 
+void PowerupScriptCS::stopDozing() {
+  if (dozeList_) dozeList_->wake(*this);
+}
+
 void PowerupScriptCS::initPowerupScript() {
+  stopDozing();
   PUState = 0;
   asleep_ = false;
   bDestroyWhenFarFlag = false;
@@ -124,6 +143,19 @@ void PowerupScriptCS::onTrackStep(float dt) {
     hPowerupsMainControllerCS->collectedPowerup(powerupType);
   }
   if (powerupType != PowerUps::Currency) transform().rotateY(dt * kSpinDegreesPerSecond);
+  dozeIfIdle(d2);
+}
+
+// After a step that left a currency item on the track: while the player
+// stays outside the near and catch radii (and, once it has come near,
+// within the distance past which the item hides), a step changes nothing.
+void PowerupScriptCS::dozeIfIdle(float d2) {
+  if (powerupType != PowerUps::Currency || PUState != 0 || !watching_ || !hPowerupsMainControllerCS) return;
+  const float d = std::sqrt(d2);
+  float distance = d - std::max(std::sqrt(kNearSqr), std::sqrt(std::max(fCatchRadius, 0.f)));
+  if (bDestroyWhenFarFlag && !(d2 > kPassedSqr)) distance = std::min(distance, std::sqrt(kPassedSqr) - d);
+  if (!(distance > kMinDozeDistance)) return;
+  hPowerupsMainControllerCS->dozingPickups.doze(*this, double(distance - kDozeSlack));
 }
 
 void PowerupScriptCS::collectedStep() {

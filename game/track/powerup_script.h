@@ -2,12 +2,14 @@
 // generator). Every physics step it checks the distance to the player: near
 // enough, it is collected, flies to the player and shrinks, then hides; left
 // more than 300 units behind, it hides too. A collected item that shows
-// nothing any more sleeps until it is set up again.
+// nothing any more sleeps until it is set up again; a currency item with
+// the player out of every reach dozes (see pickup_doze_list.h).
 #pragma once
 #include <vector>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
+#include "game/track/pickup_doze_list.h"
 #include "game/track/powerups_main_controller.h"
 
 namespace gm {
@@ -15,7 +17,9 @@ namespace gm {
 class InGameScriptCS;
 class MeshRenderer;
 
-class PowerupScriptCS : public Component {
+class PickupDozeList;
+
+class PowerupScriptCS : public Component, private TransformWatcher {
   GM_COMPONENT(PowerupScriptCS)
  public:
   using PowerUps = PowerupsMainControllerCS::PowerUps;
@@ -34,6 +38,7 @@ class PowerupScriptCS : public Component {
 
   static void describe(FieldSet<PowerupScriptCS>& f);
 
+  ~PowerupScriptCS() override;
   void start() override;
   void fixedUpdate() override;
 
@@ -45,6 +50,9 @@ class PowerupScriptCS : public Component {
   void findRenderers();
   void onTrackStep(float dt);
   void collectedStep();
+  void dozeIfIdle(float d2);
+  void stopDozing();
+  void transformChanged() override { stopDozing(); }  // moved while dozing: look again
 
   // The renderers that show the item (under the children its type has),
   // found at start or on the first toggle, whichever comes first; the type
@@ -53,6 +61,9 @@ class PowerupScriptCS : public Component {
   std::vector<MeshRenderer*> renderers_;
   // Collected, hidden and done flying in: nothing left to do each step.
   bool asleep_ = false;
+  friend class PickupDozeList;
+  PickupDozeList* dozeList_ = nullptr;  // set while dozing
+  bool watching_ = false;
 };
 
 }  // namespace gm

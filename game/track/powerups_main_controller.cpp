@@ -20,6 +20,7 @@ void PowerupsMainControllerCS::start() {
   tPlayer = &transform();
   iCurrencyUnits = 0;
   fMangetismRadius = 200;
+  dozingPickups.watch(world(), transform());
   fMagnetismDefaultRadius = 200;
   iPowerupCount = kPowerUpsCount - 1;
   bPowerupStatus.assign(size_t(iPowerupCount), false);
@@ -95,6 +96,7 @@ void PowerupsMainControllerCS::activatePowerUp(PowerUps index) {
     if (hPlayerSidesColliderScriptCS) hPlayerSidesColliderScriptCS->deactivateCollider();
   } else if (index == PowerUps::Magnetism) {
     fMangetismRadius = fMagnetismDefaultRadius + kMagnetismExtraRadius;
+    dozingPickups.wakeAll();  // their reach changed
   }
 }
 
@@ -113,6 +115,7 @@ void PowerupsMainControllerCS::deactivatePowerup(PowerUps index) {
     if (hPlayerSidesColliderScriptCS) hPlayerSidesColliderScriptCS->activateCollider();
   } else if (index == PowerUps::Magnetism) {
     fMangetismRadius = fMagnetismDefaultRadius;
+    dozingPickups.wakeAll();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
+#include "game/track/pickup_doze_list.h"
 
 namespace gm {
 
@@ -44,6 +45,7 @@ class PowerupsMainControllerCS : public Component {
   Transform* tHUDPUMeterBar = nullptr;
   UISlider* uisHUDPUMeter = nullptr;  // the widget HUD's meter
   float iBarLength = 0;
+  PickupDozeList dozingPickups;  // currency items waiting for the player to come near
 
   void start() override;
   void fixedUpdate() override;

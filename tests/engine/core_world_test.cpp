@@ -194,6 +194,47 @@ TEST_F(WorldTest, ExecutionOrderPriorityThenSceneOrder) {
   EXPECT_EQ(only(".Update"), (std::vector<std::string>{"early.Update", "late1.Update", "late2.Update"}));
 }
 
+// A sleeping component is left out of the fixed pass; woken by one that
+// runs before it, it takes its own turn in that same pass, and woken by one
+// after it, from the next pass on.
+TEST_F(WorldTest, FixedUpdateSleepKeepsEachComponentsTurn) {
+  Recorder* r[4];
+  for (int i = 0; i < 4; ++i) {
+    r[i] = world.createObject("O")->addComponent<Recorder>();
+    r[i]->tag = std::to_string(i);
+  }
+  frames(1, 0.02);
+  auto pass = [&](std::function<void()> before = {}) {
+    events.clear();
+    if (before) before();
+    frames(1, 0.02);
+    return only(".FixedUpdate");
+  };
+  using Seen = std::vector<std::string>;
+  world.sleepFixedUpdate(*r[1]);
+  world.sleepFixedUpdate(*r[2]);
+  world.sleepFixedUpdate(*r[2]);  // twice is once
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "3.FixedUpdate"}));
+  EXPECT_EQ(only(".Update").size(), 4u) << "only FixedUpdate sleeps";
+
+  r[0]->onFixed = [&](Recorder&) { world.wakeFixedUpdate(*r[2]); };
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate"})) << "woken ahead of its turn";
+  r[0]->onFixed = {};
+
+  r[3]->onFixed = [&](Recorder&) { world.wakeFixedUpdate(*r[1]); };
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate"})) << "its turn had passed";
+  r[3]->onFixed = {};
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "1.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate"}));
+
+  // Sleep and wake survive the lists being rebuilt (a new component).
+  world.sleepFixedUpdate(*r[0]);
+  world.createObject("N")->addComponent<Recorder>()->tag = "new";
+  EXPECT_EQ(pass(), (Seen{"1.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate", "new.FixedUpdate"}));
+  world.wakeFixedUpdate(*r[0]);
+  world.wakeFixedUpdate(*r[0]);
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "1.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate", "new.FixedUpdate"}));
+}
+
 TEST_F(WorldTest, AwakeRunsInExecutionOrderWhenATreeIsAdopted) {
   ExecutionOrder::set("Early", -10);
   auto* root = world.newObject("Root");

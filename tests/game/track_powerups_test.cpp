@@ -94,6 +94,64 @@ INSTANTIATE_TEST_SUITE_P(Distances, PickUpDistance,
                                   (info.param.magnetism ? "UnderMagnetism" : "");
                          });
 
+// Moves the player in its FixedUpdate, before the items' turn, as the
+// runner's controller does.
+class PlayerPath : public Component {
+  GM_COMPONENT(PlayerPath)
+ public:
+  std::function<Vec3(int)> at;  // the player's position in step n
+  int step = 0;
+  void fixedUpdate() override { world().find("Player")->transform().setPosition(at(++step)); }
+};
+
+// A coin far from the player dozes out of the fixed pass; however the player
+// comes (walking, in one jump, or with the catch widened on the way), it is
+// caught or hidden in exactly the step it would have been awake.
+TEST_F(Powerups, ADozingCoinChangesInTheStepItWouldHaveAwake) {
+  struct Case {
+    const char* name;
+    Vec3 coin;
+    std::function<Vec3(int)> path;
+    int magnetismAtStep;  // 0: never
+    int expectedStep;     // caught (or, for a coin beside the track, hidden)
+    bool caught;
+  };
+  const Case cases[] = {
+      // x = 7n reaches |1000 - x| < sqrt(200) at n = 141.
+      {"walking", {1000, 0, 0}, [](int n) { return Vec3{7.f * float(n), 0, 0}; }, 0, 141, true},
+      {"one jump", {1000, 0, 0}, [](int n) { return Vec3{n < 30 ? 0.f : 995.f, 0, 0}; }, 0, 30, true},
+      // The widened catch (sqrt(2500) = 50) is reached at n = 136 instead.
+      {"magnetism on the way", {1000, 0, 0}, [](int n) { return Vec3{7.f * float(n), 0, 0}; }, 20, 136, true},
+      // Beside the track at z = 100: near from x = 827, more than 300 away past x = 1283 (n = 184).
+      {"left behind", {1000, 0, 100}, [](int n) { return Vec3{7.f * float(n), 0, 0}; }, 0, 184, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tw.player->transform().setPosition({0, 0, 0});
+    auto* path = tw.world.createObject("Path")->addComponent<PlayerPath>();
+    path->at = [](int) { return Vec3{0, 0, 0}; };
+    PowerupScriptCS* coin = item(PowerUps::Currency, c.coin);
+    path->at = c.path;
+    path->step = 0;
+    int changedAt = 0;
+    bool dozed = false;
+    for (int n = 1; n <= 300 && !changedAt; ++n) {
+      if (n == c.magnetismAtStep) pu->collectedPowerup(PowerUps::Magnetism);
+      tw.steps(1);
+      dozed = dozed || pu->dozingPickups.dozing() > 0;
+      if (c.caught ? coin->PUState == 1 : !shown(coin, "A_Crystal")) changedAt = n;
+    }
+    EXPECT_TRUE(dozed);
+    EXPECT_EQ(changedAt, c.expectedStep);
+    EXPECT_EQ(coin->PUState, c.caught ? 1 : 0);
+    pu->deactivateAllPowerups();
+    pu->iCurrencyUnits = 0;
+    tw.world.destroy(&coin->gameObject());
+    tw.world.destroy(&path->gameObject());
+    tw.steps(1);
+  }
+}
+
 TEST_F(Powerups, APowerupItemKeepsTheNormalCatchUnderMagnetism) {
   pu->collectedPowerup(PowerUps::Magnetism);
   PowerupScriptCS* ghost = item(PowerUps::Ghost, {30, 0, 0});
