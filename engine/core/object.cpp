@@ -149,12 +149,28 @@ void Transform::setRotation(Quat q) {
   setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q);
 }
 
+namespace {
+// Spinning items turn by the same angles every step: the turn is worked out
+// once and reused while the angles stay the same, bit for bit.
+Quat turnFor(Vec3 e) {
+  thread_local Vec3 lastAngles{};
+  thread_local Quat lastTurn{};
+  thread_local bool valid = false;
+  if (!valid || !sameBits(e, lastAngles)) {
+    lastAngles = e;
+    lastTurn = Quat::euler(e);
+    valid = true;
+  }
+  return lastTurn;
+}
+}  // namespace
+
 void Transform::rotate(Vec3 e) {
   // Without a valid hint the turn cannot be a pure yaw, so the angles are
   // not worked out of the quaternion for nothing.
   const Vec3 before = eulerHintValid_ ? eulerHint_ : Vec3{};
   bool pureYaw = e.x == 0 && e.z == 0 && eulerHintValid_ && before.x == 0 && before.z == 0;
-  localRotation_ = (localRotation_ * Quat::euler(e)).normalized();
+  localRotation_ = (localRotation_ * turnFor(e)).normalized();
   if (pureYaw) {
     // Keep readable angles for the common case of turning about the up axis.
     eulerHint_ = {0, before.y + e.y, 0};

@@ -138,6 +138,11 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
     if (sensors == SensorHits::Ignore && c.isTrigger) continue;
     // A moved candidate stays in the changed list: the step puts it in its place.
     if (c.refresh()) p.bounds = c.bounds_;
+    // The box's x slab alone, as the full test works it out, rejects most
+    // candidates (ground pieces along the track) without a call.
+    const float ax = (p.bounds.min.x - ray.origin.x) * ray.inverseDirection.x;
+    const float bx = (p.bounds.max.x - ray.origin.x) * ray.inverseDirection.x;
+    if ((ax > ray.maxT && bx > ray.maxT) || (ax < 0.f && bx < 0.f)) continue;
     float tEnter, distance;
     Vec3 normal;
     if (!rayAabb(ray, p.bounds, tEnter)) continue;

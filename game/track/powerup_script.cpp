@@ -85,6 +85,7 @@ void PowerupScriptCS::stopDozing() {
 
 void PowerupScriptCS::initPowerupScript() {
   stopDozing();
+  if (asleep_) world().wakeFixedUpdate(*this);
   PUState = 0;
   asleep_ = false;
   bDestroyWhenFarFlag = false;
@@ -178,8 +179,10 @@ void PowerupScriptCS::collectedStep() {
   // A hidden item that only follows the player shows nothing and is no
   // longer looked at by the pools (they take collected items whatever their
   // place): it sleeps until it is set up again. Many lie collected at once.
-  if (t > kFlightOverSeconds && powerupType != PowerUps::Ghost && gameObject().activeSelf() && !anyRendererOn(self))
+  if (t > kFlightOverSeconds && powerupType != PowerUps::Ghost && gameObject().activeSelf() && !anyRendererOn(self)) {
     asleep_ = true;
+    world().sleepFixedUpdate(*this);  // not even visited until set up again
+  }
 }
 
 }  // namespace gm
