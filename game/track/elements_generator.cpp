@@ -29,7 +29,7 @@ constexpr float kGroundCell = 5;
 constexpr float kCheckReach = 260;
 // The walk starts further back: a runner comes to an obstacle with the state
 // the lines before it left (a jump just landed carries its lead into the next).
-constexpr float kCheckBehind = 390;
+constexpr float kCheckBehind = 330;
 }  // namespace
 
 // The obstacles standing on the current and the next patch and the ground

@@ -41,7 +41,7 @@ struct RunnerShape {
   // Once the steps after a landing are over the runner is settled, and a
   // settled runner further on is the same runner a few steps later, so the
   // lead is dropped there.
-  int leadTiers = 4;
+  int leadTiers = 3;
   // Sensors: the sides box around the character, the front box 7 ahead; both
   // span 0 .. 10 above the origin and shrink to half about its middle (5) in a duck.
   float sidesHalfAlong = 4, sidesHalfLateral = 4.5f;
@@ -87,8 +87,8 @@ class Course {
 class Reach {
  public:
   static constexpr int kLateral = 21;  // q = -10 .. 10
-  static constexpr int kMaxVertical = 448;
-  static constexpr int kMaxTiers = 4;
+  static constexpr int kMaxVertical = 320;
+  static constexpr int kMaxTiers = 3;
   using Masks = std::array<uint64_t, kMaxVertical>;  // per vertical phase, bits (target + 1) x 21 + q + 10
 
   explicit Reach(const RunnerShape& shape = {}, float margin = 0);

@@ -112,8 +112,8 @@ TEST(RunnerModel, FollowsTheControllersLeadAirAndDuck) {
       {"one jump, then running on", {{10, Action::Jump}}, 5.5f, 1},
       {"a jump pressed in the air, taken on the landing", {{10, Action::Jump}, {40, Action::Jump}}, 8.5f, 2},
       {"a jump a few steps after a landing", {{10, Action::Jump}, {52, Action::Jump}}, 7.5f, 2},
-      {"four jumps in a row", {{10, Action::Jump}, {40, Action::Jump}, {80, Action::Jump}, {120, Action::Jump}}, 12.5f, 4},
-      {"a slide after a landing", {{10, Action::Jump}, {50, Action::Duck}}, 11, 1},
+      {"three jumps in a row", {{10, Action::Jump}, {40, Action::Jump}, {80, Action::Jump}}, 10.5f, 3},
+      {"a slide after a landing", {{10, Action::Jump}, {50, Action::Duck}}, 4.5f, 1},
       {"a lane key in a slide ends it", {{10, Action::Duck}, {18, Action::Right}}, 0.5f, 1},
       {"a lane key late in a slide", {{10, Action::Duck}, {35, Action::Left}}, 0.5f, 1},
   };
