@@ -40,9 +40,9 @@ double HeadlessAudioSink::time() const {
 }
 
 size_t HeadlessAudioSink::count(AudioEvent::Kind kind, std::string_view clip) const {
-  return static_cast<size_t>(std::count_if(events_.begin(), events_.end(), [&](const AudioEvent& e) {
-    return e.kind == kind && e.clip == clip;
-  }));
+  for (const Count& c : counts_)
+    if (c.kind == kind && c.clip == clip) return c.n;
+  return 0;
 }
 
 void HeadlessAudioSink::writeWav(const std::string& path) const {
@@ -55,7 +55,15 @@ void HeadlessAudioSink::record(AudioEvent::Kind kind, VoiceId voice, const Audio
   e.voice = voice;
   e.clip = clip.name();
   e.time = time();
+  // The older half goes when the log is full, so dropping is rare and cheap.
+  if (events_.size() >= kKeptEvents) events_.erase(events_.begin(), events_.begin() + kKeptEvents / 2);
   events_.push_back(std::move(e));
+  for (Count& c : counts_)
+    if (c.kind == kind && c.clip == clip.name()) {
+      ++c.n;
+      return;
+    }
+  counts_.push_back({kind, clip.name(), 1});
 }
 
 void HeadlessAudioSink::onPlay(VoiceId voice, const AudioClip& clip, float volume, float pitch, bool loop) {

@@ -47,9 +47,16 @@ class HeadlessAudioSink : public MixerObserver {
   void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
   double time() const;
 
+  // The latest events, at most kKeptEvents of them: a long headless run plays
+  // sounds for hours and must not grow by them. count() covers every event
+  // since the last clearEvents().
+  static constexpr size_t kKeptEvents = 4096;
   const std::vector<AudioEvent>& events() const { return events_; }
   size_t count(AudioEvent::Kind kind, std::string_view clip) const;
-  void clearEvents() { events_.clear(); }
+  void clearEvents() {
+    events_.clear();
+    counts_.clear();
+  }
 
   // 16-bit PCM of everything recorded so far. Throws std::runtime_error when the
   // file cannot be written.
@@ -70,6 +77,12 @@ class HeadlessAudioSink : public MixerObserver {
   bool recording_ = true;
   std::function<double()> clock_;
   std::vector<AudioEvent> events_;
+  struct Count {
+    AudioEvent::Kind kind;
+    std::string clip;
+    size_t n;
+  };
+  std::vector<Count> counts_;  // one entry per kind and clip heard
 };
 
 // Writes interleaved float samples (clamped to [-1, 1]) as a 16-bit PCM WAV file.

@@ -12,8 +12,14 @@ namespace gm {
 // ----------------------------------------------------------- ExecutionOrder
 
 namespace {
-std::unordered_map<std::string, int>& orderTable() {
-  static std::unordered_map<std::string, int> table;
+// Looked up by string_view without making a string: every component created asks.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using OrderTable = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+OrderTable& orderTable() {
+  static OrderTable table;
   return table;
 }
 
@@ -50,7 +56,7 @@ void sortByExecution(std::vector<Component*>& comps) {
 
 void ExecutionOrder::set(std::string_view typeName, int priority) { orderTable()[std::string(typeName)] = priority; }
 int ExecutionOrder::of(std::string_view typeName) {
-  auto it = orderTable().find(std::string(typeName));
+  auto it = orderTable().find(typeName);
   return it == orderTable().end() ? 0 : it->second;
 }
 void ExecutionOrder::clear() { orderTable().clear(); }
@@ -299,9 +305,11 @@ void World::frame(double realDelta) {
 
   // 4. picture and GUI
   if (renderHook_) renderHook_();
-  std::vector<GuiEvent> events;
-  events.swap(guiEvents_);
-  for (auto& e : events) {
+  // Two lists that keep their storage from frame to frame: events a pass adds
+  // go to the next frame.
+  guiEventsInPass_.clear();
+  guiEventsInPass_.swap(guiEvents_);
+  for (auto& e : guiEventsInPass_) {
     runGuiPass(GuiEvent{GuiEventType::Layout, e.mousePosition, {}});
     runGuiPass(e);
   }

@@ -271,6 +271,7 @@ class World {
 
   std::function<void()> renderHook_;
   std::vector<GuiEvent> guiEvents_;
+  std::vector<GuiEvent> guiEventsInPass_;
   GuiEvent currentGuiEvent_;
   std::unique_ptr<Gui> gui_;
 

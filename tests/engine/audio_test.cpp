@@ -611,6 +611,16 @@ TEST(AudioSink, RecordsControlCallsWithTheirTime) {
   sink.setClock([&] { return gameTime; });
   mixer.play(&beep);
   EXPECT_DOUBLE_EQ(sink.events().back().time, 12.5);
+
+  // Hours of sounds: the log keeps the latest, the counts stay exact.
+  const size_t plays = 3 * HeadlessAudioSink::kKeptEvents;
+  for (size_t i = 0; i < plays; ++i) mixer.stop(mixer.play(&beep));
+  EXPECT_LE(sink.events().size(), HeadlessAudioSink::kKeptEvents);
+  EXPECT_EQ(sink.events().back().kind, AudioEvent::Kind::Stop);
+  EXPECT_EQ(sink.count(AudioEvent::Kind::Play, "beep"), plays + 2);
+  EXPECT_EQ(sink.count(AudioEvent::Kind::Stop, "beep"), plays + 1);
+  sink.clearEvents();
+  EXPECT_EQ(sink.count(AudioEvent::Kind::Play, "beep"), 0u);
 }
 
 std::vector<unsigned char> readFile(const std::string& path) {
