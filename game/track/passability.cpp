@@ -350,12 +350,7 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
 
   // The lateral states a sensor of half width hl overlaps a box in.
   auto lateralMask = [&](const Box& b, float hl, float offset) {
-    uint64_t g = 0;
-    for (int q = -10; q <= 10; ++q) {
-      const float l = -r.laneWidth * float(q) / 10 + offset;
-      if (b.l0 - m <= l + hl && b.l1 + m >= l - hl) g |= uint64_t(1) << (q + 10);
-    }
-    return g;
+    return lateralOverlap(b.l0, b.l1, hl, offset, r.laneWidth, m);
   };
   auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
 

@@ -51,6 +51,29 @@ struct RunnerShape {
 };
 
 enum class Action : uint8_t { None, Jump, Duck, Left, Right };
+// The key the player controller reads for an action (null for None).
+inline const char* controllerKey(Action a) {
+  switch (a) {
+    case Action::Jump: return "up";
+    case Action::Duck: return "down";
+    case Action::Left: return "left";
+    case Action::Right: return "right";
+    case Action::None: break;
+  }
+  return nullptr;
+}
+
+// The strafe states (bit q + 10 for q = -10 .. 10, lateral = q x -laneWidth / 10)
+// in which a sensor of half width halfWidth, `offset` beside the runner,
+// overlaps the lateral span [l0, l1] widened by margin.
+inline uint64_t lateralOverlap(float l0, float l1, float halfWidth, float offset, float laneWidth, float margin) {
+  uint64_t g = 0;
+  for (int q = -10; q <= 10; ++q) {
+    const float l = -laneWidth * float(q) / 10 + offset;
+    if (l0 - margin <= l + halfWidth && l1 + margin >= l - halfWidth) g |= uint64_t(1) << (q + 10);
+  }
+  return g;
+}
 
 // One state: strafe position q (tenths of a lane, -10 .. 10, lateral = q x
 // -1.6), the lane it heads for (-1, 0, 1) and the vertical phase: 0 running,

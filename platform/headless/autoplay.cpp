@@ -131,17 +131,6 @@ int wantedLane(const bot::TrackView& view, int lane) {
 
 using bot::Action;
 
-const char* keyFor(Action a) {
-  switch (a) {
-    case Action::Jump: return "up";
-    case Action::Duck: return "down";
-    case Action::Left: return "left";
-    case Action::Right: return "right";
-    case Action::None: break;
-  }
-  return nullptr;
-}
-
 std::string summaryJson(const RunSummary& s, uint32_t seed) {
   char line[512];
   std::snprintf(line, sizeof line,
@@ -352,7 +341,7 @@ class Driver {
     const bool jumpKept = ctrl_->bDirectionQueueFlag && ctrl_->directionQueue == SwipeDirection::Jump;
     Action a = jumpKept ? Action::None : planner_.choose(s, n, delay, wantedLane_);
     if (a == Action::Duck && ctrl_->bInDuck) a = Action::None;
-    presser_.press(keyFor(a));
+    presser_.press(passability::controllerKey(a));
   }
 
   RunSummary play(double seconds) {

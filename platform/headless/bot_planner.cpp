@@ -229,12 +229,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
     }
 
   auto lateralMask = [&](const Obstacle& b, float hl, float offset) {
-    uint64_t g = 0;
-    for (int q = -10; q <= 10; ++q) {
-      const float l = -r.laneWidth * float(q) / 10 + offset;
-      if (b.l0 - m <= l + hl && b.l1 + m >= l - hl) g |= uint64_t(1) << (q + 10);
-    }
-    return g;
+    return passability::lateralOverlap(b.l0, b.l1, hl, offset, r.laneWidth, m);
   };
   auto alongHits = [&](const Obstacle& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
 

@@ -39,7 +39,7 @@ class Track {
   virtual bool ground(float along, int lane, float& height) = 0;
 };
 
-enum class Action : uint8_t { None, Jump, Duck, Left, Right };
+using Action = passability::Action;  // the same actions as the track's model
 
 // The runner as the controller has it at the start of a plan.
 struct Start {

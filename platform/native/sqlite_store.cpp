@@ -17,13 +17,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/store/memory_backend.h"
+#include "engine/store/utc_stamp.h"
 
 namespace gm {
 
@@ -210,15 +210,6 @@ void initialise(sqlite3* db) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-}
-
-std::string utcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
-  return buffer;
 }
 
 // Renames file (and the journal files SQLite keeps beside it, so they stay

@@ -1,9 +1,10 @@
 #include "platform/web/local_storage.h"
 
 #include <cstdlib>
-#include <ctime>
 
 #include <emscripten/emscripten.h>
+
+#include "engine/store/utc_stamp.h"
 
 namespace gm {
 
@@ -28,15 +29,6 @@ EM_JS(char*, gm_web_storage_write, (const char* slot, const char* text), {
     return gmNewUTF8(String((e && e.name) || e) + ": " + String((e && e.message) || "storage refused the write"));
   }
 });
-
-std::string utcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  gmtime_r(&now, &t);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &t);
-  return buf;
-}
 
 }  // namespace
 

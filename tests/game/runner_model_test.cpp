@@ -28,16 +28,6 @@ struct Trace {
   std::vector<bool> inAir, ducked, settled;  // settled: the model's running phase
 };
 
-const char* keyName(Action a) {
-  switch (a) {
-    case Action::Jump: return "up";
-    case Action::Duck: return "down";
-    case Action::Left: return "left";
-    case Action::Right: return "right";
-    case Action::None: break;
-  }
-  return "";
-}
 
 // The controller, one physics step a frame, a key pressed in the frame
 // before the step that takes it.
@@ -55,8 +45,8 @@ Trace playController(const std::map<int, Action>& keys) {
     r.world.input().beginFrame();
     if (!held.empty()) r.world.input().keyUp(held);
     held.clear();
-    if (auto k = keys.find(i); k != keys.end()) {
-      held = keyName(k->second);
+    if (auto k = keys.find(i); k != keys.end() && passability::controllerKey(k->second)) {
+      held = passability::controllerKey(k->second);
       r.world.input().keyDown(held);
     }
     r.world.frame(0.02);
