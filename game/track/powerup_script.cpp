@@ -88,6 +88,7 @@ void PowerupScriptCS::initPowerupScript() {
   if (asleep_) world().wakeFixedUpdate(*this);
   PUState = 0;
   asleep_ = false;
+  placed_ = true;
   bDestroyWhenFarFlag = false;
   transform().setLocalScale({1, 1, 1});
   StartTime = 0;
@@ -147,11 +148,12 @@ void PowerupScriptCS::onTrackStep(float dt) {
   dozeIfIdle(d2);
 }
 
-// After a step that left a currency item on the track: while the player
-// stays outside the near and catch radii (and, once it has come near,
-// within the distance past which the item hides), a step changes nothing.
+// After a step that left a currency item on the track, or a spinning item
+// in its pool: while the player stays outside the near and catch radii
+// (and, once it has come near, within the distance past which the item
+// hides), a step changes nothing but a turn nobody sees.
 void PowerupScriptCS::dozeIfIdle(float d2) {
-  if (powerupType != PowerUps::Currency || PUState != 0 || !watching_ || !hPowerupsMainControllerCS) return;
+  if ((powerupType != PowerUps::Currency && placed_) || PUState != 0 || !watching_ || !hPowerupsMainControllerCS) return;
   const float d = std::sqrt(d2);
   float distance = d - std::max(std::sqrt(kNearSqr), std::sqrt(std::max(fCatchRadius, 0.f)));
   if (bDestroyWhenFarFlag && !(d2 > kPassedSqr)) distance = std::min(distance, std::sqrt(kPassedSqr) - d);

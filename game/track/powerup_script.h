@@ -3,7 +3,10 @@
 // enough, it is collected, flies to the player and shrinks, then hides; left
 // more than 300 units behind, it hides too. A collected item that shows
 // nothing any more sleeps until it is set up again; a currency item with
-// the player out of every reach dozes (see pickup_doze_list.h).
+// the player out of every reach dozes (see pickup_doze_list.h), and so does
+// a spinning item still waiting in its pool: its turn shows nowhere, since
+// the pool lies behind the start of the track and each placement sets the
+// item's rotation anew.
 #pragma once
 #include <vector>
 
@@ -61,6 +64,8 @@ class PowerupScriptCS : public Component, private TransformWatcher {
   std::vector<MeshRenderer*> renderers_;
   // Collected, hidden and done flying in: nothing left to do each step.
   bool asleep_ = false;
+  // Set up for the track at least once; until then the item lies in its pool.
+  bool placed_ = false;
   friend class PickupDozeList;
   PickupDozeList* dozeList_ = nullptr;  // set while dozing
   bool watching_ = false;

@@ -152,6 +152,37 @@ TEST_F(Powerups, ADozingCoinChangesInTheStepItWouldHaveAwake) {
   }
 }
 
+// A spinning item still in its pool (never set up) dozes like a coin: its
+// turn shows nowhere. It is caught in the step it would have been awake;
+// once placed it spins every step however far the player is.
+TEST_F(Powerups, ASpinningItemDozesOnlyWhileInItsPool) {
+  tw.player->transform().setPosition({0, 0, 0});
+  auto* path = tw.world.createObject("Path")->addComponent<PlayerPath>();
+  path->at = [](int) { return Vec3{0, 0, 0}; };
+  GameObject* o = tw.world.createObject("Pooled");
+  o->transform().setPosition({1000, 0, 0});
+  tw.world.createObject("Center", &o->transform())->addComponent<MeshRenderer>();
+  auto* pooled = o->addComponent<PowerupScriptCS>();
+  pooled->powerupType = PowerUps::Magnetism;
+  PowerupScriptCS* placed = item(PowerUps::Ghost, {0, 0, 5000});
+  tw.steps(2);
+  EXPECT_EQ(pu->dozingPickups.dozing(), 1u);
+  const float yaw = placed->transform().localEulerAngles().y;
+  tw.steps(10);
+  EXPECT_NEAR(placed->transform().localEulerAngles().y - yaw, 10 * 0.02f * 160, 1e-2f);
+
+  // x = 7n comes within sqrt(200) of x = 1000 at n = 141.
+  path->at = [](int n) { return Vec3{7.f * float(n), 0, 0}; };
+  path->step = 0;
+  int caughtAt = 0;
+  for (int n = 1; n <= 300 && !caughtAt; ++n) {
+    tw.steps(1);
+    if (pooled->PUState == 1) caughtAt = n;
+  }
+  EXPECT_EQ(caughtAt, 141);
+  EXPECT_TRUE(pu->isPowerupActive(PowerUps::Magnetism));
+}
+
 TEST_F(Powerups, APowerupItemKeepsTheNormalCatchUnderMagnetism) {
   pu->collectedPowerup(PowerUps::Magnetism);
   PowerupScriptCS* ghost = item(PowerUps::Ghost, {30, 0, 0});
