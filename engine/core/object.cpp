@@ -217,7 +217,13 @@ std::string GameObject::path() const {
 
 void GameObject::refreshActiveInHierarchy() {
   const Transform* p = transform_.parent();
-  activeInHierarchy_ = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+  const bool active = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+  // Every object's flag already follows its parent's: an unchanged one
+  // leaves its whole subtree as it was.
+  if (active == activeInHierarchy_) return;
+  activeInHierarchy_ = active;
+  if (live_)
+    for (auto& c : components_) world_->refreshTurns(*c);
   for (auto* c : transform_.children()) c->gameObject().refreshActiveInHierarchy();
 }
 
@@ -262,7 +268,7 @@ void Component::setEnabled(bool e) {
 void Component::markPhaseUnused(uint8_t phase) {
   if (unusedPhases_ & phase) return;
   unusedPhases_ |= phase;
-  world().phasesChanged();
+  world().refreshTurns(*this);
 }
 
 void Component::startTask(Task task) { world().scheduler().start(*this, std::move(task)); }

@@ -255,6 +255,8 @@ class Component {
   bool enabledCalled_ = false;  // onEnable delivered and no onDisable since
   bool destroyed_ = false;
   bool fixedAsleep_ = false;  // out of the FixedUpdate pass until woken
+  bool sleepDeferred_ = false;  // put to sleep in a running FixedUpdate pass: leaves after it
+  uint8_t listedPasses_ = 0;    // the world's pass lists that hold it (phase bits)
 };
 
 template <class T>

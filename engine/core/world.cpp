@@ -63,7 +63,10 @@ void ExecutionOrder::clear() { orderTable().clear(); }
 
 // -------------------------------------------------------------------- World
 
-World::World() : scheduler_(*this), gui_(std::make_unique<Gui>()) { componentListChanged(); }
+World::World() : scheduler_(*this), gui_(std::make_unique<Gui>()) {
+  componentListChanged();
+  cursors_.reserve(8);  // passes rarely nest; a frame need not allocate for them
+}
 
 World::~World() {
   // Scripts may reach into each other while being torn down; give them the
@@ -104,7 +107,6 @@ void World::registerComponent(Component& c) {
   components_.push_back(&c);
   componentListChanged();
   sorted_ = false;
-  phasesDirty_ = true;
 }
 
 void World::adopt(const std::vector<GameObject*>& roots) {
@@ -141,6 +143,7 @@ void World::awakeAndEnable(Component& c) {
 }
 
 void World::componentEnabledChanged(Component& c) {
+  refreshTurns(c);
   if (c.destroyed_ || !c.gameObject().activeInHierarchy()) return;
   if (c.enabled_) {
     awakeAndEnable(c);
@@ -189,72 +192,90 @@ void World::sortComponents() {
   sorted_ = true;
 }
 
-void World::rebuildPhaseLists() {
-  sortComponents();
-  static constexpr uint8_t bits[4] = {1, 2, 4, 8};
-  for (int i = 0; i < 4; ++i) {
-    phaseLists_[i].clear();
-    for (auto* c : components_)
-      if (!(c->unusedPhases_ & bits[i]) && !(i == 0 && c->fixedAsleep_)) phaseLists_[i].push_back(c);
-  }
-  phasesDirty_ = false;
-}
-
-template <class F>
-void World::forEachLive(int phaseIndex, const char* what, F&& phase) {
-  if (!sorted_ || phasesDirty_) rebuildPhaseLists();
-  // Iterate a snapshot: components added mid-pass wait for the next pass,
-  // removals are deferred to the end of the frame.
-  std::vector<Component*> nested;
-  const bool outer = passDepth_ == 0;
-  std::vector<Component*>& list = outer ? pass_ : nested;
-  list.assign(phaseLists_[phaseIndex].begin(), phaseLists_[phaseIndex].end());
-  const bool trackIndex = outer && phaseIndex == 0;
-  if (trackIndex) fixedPassRunning_ = true;
-  ++passDepth_;
-  // By index: a component woken during the fixed pass joins the list ahead.
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (trackIndex) passIndex_ = i;
-    Component* c = list[i];
-    if (c->destroyed_ || !c->started_ || !c->enabled_ || !c->gameObject().activeInHierarchy()) continue;
-    guarded(*c, what, [&] { phase(*c); });
-  }
-  --passDepth_;
-  if (trackIndex) fixedPassRunning_ = false;
-}
-
 namespace {
 bool runsBefore(const Component* a, const Component* b) {
   if (a->executionPriority() != b->executionPriority()) return a->executionPriority() < b->executionPriority();
   return a->creationSequence() < b->creationSequence();
 }
+constexpr uint8_t kPassBits[4] = {1, 2, 4, 8};  // the Component phase bits, by pass index
 }  // namespace
+
+bool World::takesTurn(const Component& c, int pass) const {
+  if (c.destroyed_ || !c.started_ || !c.enabled_ || !c.object_->activeInHierarchy()) return false;
+  if (c.unusedPhases_ & kPassBits[pass]) return false;
+  return pass != 0 || !c.fixedAsleep_ || c.sleepDeferred_;
+}
+
+void World::refreshTurns(Component& c) {
+  for (int pass = 0; pass < 4; ++pass) {
+    const bool listed = c.listedPasses_ & kPassBits[pass];
+    if (takesTurn(c, pass) == listed) continue;
+    if (listed)
+      removeTurn(pass, c);
+    else
+      insertTurn(pass, c);
+  }
+}
+
+void World::insertTurn(int pass, Component& c) {
+  auto& list = passLists_[pass];
+  auto it = std::lower_bound(list.begin(), list.end(), &c, runsBefore);
+  const size_t at = size_t(it - list.begin());
+  list.insert(it, &c);
+  c.listedPasses_ |= kPassBits[pass];
+  // Behind a running pass's place: it waits for the next pass.
+  for (auto& cur : cursors_)
+    if (cur.pass == pass && at < cur.next) ++cur.next;
+}
+
+void World::removeTurn(int pass, Component& c) {
+  auto& list = passLists_[pass];
+  auto it = std::lower_bound(list.begin(), list.end(), &c, runsBefore);
+  if (it == list.end() || *it != &c) return;
+  const size_t at = size_t(it - list.begin());
+  list.erase(it);
+  c.listedPasses_ &= uint8_t(~kPassBits[pass]);
+  for (auto& cur : cursors_)
+    if (cur.pass == pass && at < cur.next) --cur.next;
+}
+
+template <class F>
+void World::runPass(int pass, const char* what, F&& call) {
+  // By index into the live list, through a cursor that insertions and
+  // removals keep in place: components added mid-pass have not started yet
+  // and wait for the next pass, as do those enabled behind the cursor.
+  const auto& list = passLists_[pass];
+  const size_t me = cursors_.size();
+  cursors_.push_back({pass, 0});
+  while (cursors_[me].next < list.size()) {
+    Component* c = list[cursors_[me].next++];
+    guarded(*c, what, [&] { call(*c); });
+  }
+  cursors_.pop_back();
+}
 
 void World::sleepFixedUpdate(Component& c) {
   if (c.fixedAsleep_) return;
   c.fixedAsleep_ = true;
-  if (!sorted_ || phasesDirty_) return;  // the rebuild leaves it out
-  auto& list = phaseLists_[0];
-  auto it = std::lower_bound(list.begin(), list.end(), &c, runsBefore);
-  if (it != list.end() && *it == &c) list.erase(it);
+  if (fixedPasses_ > 0 && !c.sleepDeferred_) {
+    c.sleepDeferred_ = true;
+    deferredSleep_.push_back(&c);
+  }
+  refreshTurns(c);
 }
 
 void World::wakeFixedUpdate(Component& c) {
   if (!c.fixedAsleep_) return;
   c.fixedAsleep_ = false;
-  if (sorted_ && !phasesDirty_ && !(c.unusedPhases_ & Component::kFixedPhase)) {
-    auto& list = phaseLists_[0];
-    auto it = std::lower_bound(list.begin(), list.end(), &c, runsBefore);
-    if (it == list.end() || *it != &c) list.insert(it, &c);
+  refreshTurns(c);
+}
+
+void World::endDeferredSleeps() {
+  for (Component* c : deferredSleep_) {
+    c->sleepDeferred_ = false;
+    refreshTurns(*c);
   }
-  // Its turn in the running pass is still to come: it takes it.
-  if (fixedPassRunning_ && !(c.unusedPhases_ & Component::kFixedPhase)) {
-    auto ahead = pass_.begin() + std::ptrdiff_t(passIndex_ + 1);
-    if (runsBefore(pass_[passIndex_], &c)) {
-      auto it = std::lower_bound(ahead, pass_.end(), &c, runsBefore);
-      if (it == pass_.end() || *it != &c) pass_.insert(it, &c);
-    }
-  }
+  deferredSleep_.clear();
 }
 
 void World::runPendingStarts() {
@@ -269,6 +290,7 @@ void World::runPendingStarts() {
       if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || !c->gameObject().activeInHierarchy())
         continue;
       c->started_ = true;
+      refreshTurns(*c);
       guarded(*c, "Start", [&] { c->start(); });
     }
   }
@@ -278,7 +300,9 @@ void World::fixedStep() {
   time_.inFixedStep_ = true;
   time_.fixedTime_ += double(time_.fixedDeltaTime_);
   scheduler_.countStep();
-  forEachLive(0, "FixedUpdate", [](Component& c) { c.fixedUpdate(); });
+  ++fixedPasses_;
+  runPass(0, "FixedUpdate", [](Component& c) { c.fixedUpdate(); });
+  if (--fixedPasses_ == 0) endDeferredSleeps();
   for (auto* s : fixedSystems_) s->afterFixedStep(*this);
   scheduler_.resumeFixedStep();
   time_.inFixedStep_ = false;
@@ -299,9 +323,9 @@ void World::frame(double realDelta) {
 
   // 3. Start, Update, delayed calls and frame tasks, LateUpdate
   runPendingStarts();
-  forEachLive(1, "Update", [](Component& c) { c.update(); });
+  runPass(1, "Update", [](Component& c) { c.update(); });
   scheduler_.resumeFrame();
-  forEachLive(2, "LateUpdate", [](Component& c) { c.lateUpdate(); });
+  runPass(2, "LateUpdate", [](Component& c) { c.lateUpdate(); });
 
   // 4. picture and GUI
   if (renderHook_) renderHook_();
@@ -330,7 +354,7 @@ void World::frame(double realDelta) {
 void World::runGuiPass(const GuiEvent& e) {
   currentGuiEvent_ = e;
   gui_->beginPass(currentGuiEvent_);
-  forEachLive(3, "OnGUI", [](Component& c) { c.onGUI(); });
+  runPass(3, "OnGUI", [](Component& c) { c.onGUI(); });
 }
 
 void World::applicationPause(bool paused) {
@@ -403,13 +427,16 @@ void World::destroyNow(GameObject* o) {
   for (auto* c : comps) {
     if (c->destroyed_) continue;
     c->destroyed_ = true;
+    refreshTurns(*c);
+    if (c->sleepDeferred_) {
+      c->sleepDeferred_ = false;
+      std::erase(deferredSleep_, c);
+    }
     if (c->awoken_) guarded(*c, "OnDestroy", [&] { c->onDestroy(); });
   }
   components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
                     components_.end());
   componentListChanged();
-  pass_.clear();
-  phasesDirty_ = true;
   o->transform().setParent(nullptr);
   std::vector<GameObject*> sortedObjs(objs);
   std::sort(sortedObjs.begin(), sortedObjs.end());

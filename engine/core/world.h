@@ -195,15 +195,19 @@ class World {
   // --- FixedUpdate sleep ---------------------------------------------------
   // A component with nothing to do in FixedUpdate for a while (an item far
   // from the player) leaves the pass, so a step does not even visit it.
-  // Sleeping takes effect from the next pass. Woken during the pass, it is
-  // put back in its place and runs in this pass when its turn is still ahead,
-  // exactly as if it had never left.
+  // Put to sleep during the pass, it still takes a turn that lies ahead and
+  // leaves after the pass. Woken during the pass, it is put back in its place
+  // and runs in this pass when its turn is still ahead, exactly as if it had
+  // never left.
   void sleepFixedUpdate(Component& c);
   void wakeFixedUpdate(Component& c);
 
   // --- used by components and the scheduler -------------------------------
   void componentEnabledChanged(Component& c);
-  void phasesChanged() { phasesDirty_ = true; }
+  // Puts c in or takes it out of each pass list after one of the flags that
+  // decide its turns changed (started, enabled, active, destroyed, a pass
+  // found unused, asleep).
+  void refreshTurns(Component& c);
   void objectActivationChanged(GameObject& o, bool nowActive);
   // Runs fn as one callback boundary: exceptions are logged with the
   // component's object path and type, and the game goes on.
@@ -218,8 +222,11 @@ class World {
   void runPendingStarts();
   void fixedStep();
   template <class F>
-  void forEachLive(int phaseIndex, const char* what, F&& phase);
-  void rebuildPhaseLists();
+  void runPass(int pass, const char* what, F&& call);
+  bool takesTurn(const Component& c, int pass) const;
+  void insertTurn(int pass, Component& c);
+  void removeTurn(int pass, Component& c);
+  void endDeferredSleeps();
   void sortComponents();
   void runGuiPass(const GuiEvent& e);
   void flushDestroyed();
@@ -255,15 +262,20 @@ class World {
   std::vector<std::unique_ptr<ActivationScratch>> activationScratch_;
   size_t activationDepth_ = 0;
   uint64_t componentListVersion_ = 0;
-  std::vector<Component*> pass_;        // snapshot for the running phase
-  // Per phase (fixed, update, late, GUI): the components that use it, in order.
-  std::vector<Component*> phaseLists_[4];
-  bool phasesDirty_ = true;
-  int passDepth_ = 0;
-  // The outermost FixedUpdate pass while it runs: its list and the index of
-  // the component whose turn it is, so a woken one can join ahead.
-  bool fixedPassRunning_ = false;
-  size_t passIndex_ = 0;
+  // Per pass (fixed, update, late, GUI): exactly the components that take a
+  // turn in it, in execution order, kept up to date as their flags change,
+  // so a pass visits no component that has nothing to do.
+  std::vector<Component*> passLists_[4];
+  // Each running pass's place in its list (a stack: passes can nest). An
+  // insertion or removal mid-pass moves the places behind it, so a component
+  // whose turn is still ahead gets it exactly once and one behind waits.
+  struct PassCursor {
+    int pass;
+    size_t next;  // index of the next component to visit
+  };
+  std::vector<PassCursor> cursors_;
+  int fixedPasses_ = 0;                    // FixedUpdate passes running
+  std::vector<Component*> deferredSleep_;  // put to sleep during them
   bool sorted_ = true;
   bool startsPending_ = false;
   uint64_t nextSequence_ = 1;

@@ -235,6 +235,108 @@ TEST_F(WorldTest, FixedUpdateSleepKeepsEachComponentsTurn) {
   EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "1.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate", "new.FixedUpdate"}));
 }
 
+// Changes made by one component during a pass: those whose turn lies ahead
+// see them in this pass, those behind from the next; nobody is skipped or
+// visited twice when the list shifts under the running pass.
+TEST_F(WorldTest, ChangesDuringAPassKeepEveryTurnInOrder) {
+  Recorder* r[6];
+  for (int i = 0; i < 6; ++i) {
+    r[i] = world.createObject("O" + std::to_string(i))->addComponent<Recorder>();
+    r[i]->tag = std::to_string(i);
+  }
+  r[1]->setEnabled(false);
+  frames(1);
+  auto pass = [&] {
+    events.clear();
+    frames(1);
+    return only(".Update");
+  };
+  using Seen = std::vector<std::string>;
+  Recorder* spawned = nullptr;
+  r[2]->onUpdate = [&](Recorder& self) {
+    self.setEnabled(false);           // itself: the one after it still runs
+    r[0]->setEnabled(false);          // behind: the list shifts back under the pass
+    r[1]->setEnabled(true);           // behind: from the next pass
+    r[3]->setEnabled(false);          // ahead: not in this pass
+    r[4]->gameObject().setActive(false);
+    r[4]->gameObject().setActive(true);  // ahead and back again: runs
+    spawned = world.createObject("New")->addComponent<Recorder>();
+    spawned->tag = "new";             // not started: from the next pass
+  };
+  EXPECT_EQ(pass(), (Seen{"0.Update", "2.Update", "4.Update", "5.Update"}));
+  r[2]->onUpdate = {};
+  EXPECT_EQ(pass(), (Seen{"1.Update", "4.Update", "5.Update", "new.Update"}));
+
+  // Enabled ahead of the running component: it takes its turn at once.
+  r[1]->onUpdate = [&](Recorder&) {
+    r[3]->setEnabled(true);
+    r[2]->setEnabled(true);
+  };
+  EXPECT_EQ(pass(), (Seen{"1.Update", "2.Update", "3.Update", "4.Update", "5.Update", "new.Update"}));
+  r[1]->onUpdate = {};
+  EXPECT_EQ(only(".LateUpdate").size(), 6u) << "the later passes see the same changes";
+}
+
+// Moving an object under an inactive parent takes it out of the passes as
+// surely as deactivating it; moving it back returns it to its place.
+TEST_F(WorldTest, ReparentingUnderAnInactiveParentStopsItsTurns) {
+  auto* hidden = world.createObject("Hidden");
+  hidden->setActive(false);
+  auto* a = world.createObject("A")->addComponent<Recorder>();
+  auto* b = world.createObject("B");
+  b->addComponent<Recorder>()->tag = "B";
+  auto* c = world.createObject("C", &b->transform())->addComponent<Recorder>();
+  c->tag = "C";
+  frames(1);
+  b->transform().setParent(&hidden->transform());
+  EXPECT_FALSE(c->isActiveAndEnabled());
+  events.clear();
+  frames(1);
+  EXPECT_EQ(only(".Update"), (std::vector<std::string>{"R.Update"}));
+  b->transform().setParent(nullptr);
+  events.clear();
+  frames(1);
+  EXPECT_EQ(only(".Update"), (std::vector<std::string>{"R.Update", "B.Update", "C.Update"}));
+  EXPECT_EQ(a->updateCount, 3);
+}
+
+// Put to sleep during the fixed pass, a component whose turn lies ahead
+// still takes it and leaves from the next pass, as one behind does.
+TEST_F(WorldTest, SleepDuringTheFixedPassTakesEffectAfterIt) {
+  Recorder* r[3];
+  for (int i = 0; i < 3; ++i) {
+    r[i] = world.createObject("O" + std::to_string(i))->addComponent<Recorder>();
+    r[i]->tag = std::to_string(i);
+  }
+  frames(1, 0.02);
+  auto pass = [&] {
+    events.clear();
+    frames(1, 0.02);
+    return only(".FixedUpdate");
+  };
+  using Seen = std::vector<std::string>;
+  r[0]->onFixed = [&](Recorder& self) {
+    world.sleepFixedUpdate(*r[2]);
+    world.sleepFixedUpdate(self);
+    world.sleepFixedUpdate(*r[1]);
+    world.wakeFixedUpdate(*r[1]);  // woken before its turn: stays in
+  };
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "1.FixedUpdate", "2.FixedUpdate"}));
+  r[0]->onFixed = {};
+  EXPECT_EQ(pass(), (Seen{"1.FixedUpdate"}));
+  world.wakeFixedUpdate(*r[0]);
+  world.wakeFixedUpdate(*r[2]);
+  r[1]->onFixed = [&](Recorder&) {
+    world.sleepFixedUpdate(*r[0]);
+    world.sleepFixedUpdate(*r[2]);
+    world.wakeFixedUpdate(*r[2]);
+    world.sleepFixedUpdate(*r[2]);  // asleep again before its turn: still takes it
+  };
+  EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "1.FixedUpdate", "2.FixedUpdate"}));
+  r[1]->onFixed = {};
+  EXPECT_EQ(pass(), (Seen{"1.FixedUpdate"}));
+}
+
 TEST_F(WorldTest, AwakeRunsInExecutionOrderWhenATreeIsAdopted) {
   ExecutionOrder::set("Early", -10);
   auto* root = world.newObject("Root");
