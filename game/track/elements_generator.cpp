@@ -67,6 +67,16 @@ class TrackAhead : public passability::Course {
     }
   }
 
+  bool groundKnown(float from, float to) override {
+    const long last = cellOf(to);
+    if (last < 0) return true;
+    if (size_t(last) >= cells_.size()) return false;
+    for (long cell = std::max(0L, cellOf(from)); cell <= last; ++cell)
+      for (int8_t known : cells_[size_t(cell)])
+        if (known == kUnknown) return false;
+    return true;
+  }
+
   bool groundEverywhere(float from, float to) override {
     const long last = cellOf(to);
     if (last < 0) return true;
@@ -107,7 +117,12 @@ class TrackAhead : public passability::Course {
   static constexpr int8_t kUnknown = -1;
 
   // Each cell's ground is cast once, where it is first asked about.
-  static long cellOf(float along) { return long(std::floor((along + kBehind) / kGroundCell)); }
+  // Every cell before the first is taken as ground, so all of them are -1
+  // (truncation is the floor from there on, and much cheaper).
+  static long cellOf(float along) {
+    const float t = (along + kBehind) / kGroundCell;
+    return t < 0 ? -1 : long(t);
+  }
 
   float currentLength() const { return CheckPointsMainCS::fPathLength; }
   float nextLength() const {

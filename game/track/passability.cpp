@@ -576,8 +576,218 @@ float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, flo
   return walk.run(along0, along1, 0, states == Reach::runningAnyLane() ? 0 : -1, true);
 }
 
+uint64_t Reach::blockedInPhase(const Course& course, float along, int v, size_t firstBox, uint8_t lanes) const {
+  // blocked()'s tests for the one phase, with the same arithmetic.
+  const RunnerShape& r = shape_;
+  const float m = margin_;
+  const Phase& p = phases_[size_t(v)];
+  const float ahead = reachAhead(along, r.frontAhead), behind = reachBehind(along);
+  const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
+  const float sidesHalf = r.sidesHalfAlong * half, frontHalf = r.frontHalfAlong * half;
+  auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
+  const std::vector<Box>& boxes = course.boxes();
+  uint64_t g = 0;
+  for (size_t i = firstBox; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    if (b.a0 > ahead) break;
+    if (b.a1 < behind) continue;
+    if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) continue;
+    if (alongHits(b, at, sidesHalf)) g |= lateralOverlap(b.l0, b.l1, r.sidesHalfLateral * half, 0, r.laneWidth, m);
+    if (alongHits(b, at + r.frontAhead, frontHalf))
+      g |= lateralOverlap(b.l0, b.l1, r.frontHalfLateral * half, 0, r.laneWidth, m);
+  }
+  uint64_t out = allGroups(g);
+  if (groundLeadOf_[size_t(v)] >= 0) out |= kNoGround[lanes];
+  return out;
+}
+
+// A search for one runner's way through, depth first, state by state: each
+// state tries carrying on first, then a jump, a duck and the lane keys, and
+// a state met before at the same step is not tried again. Any state it
+// reaches is one the walk of every state has there too, so a way found is
+// the walk's answer; and each step's ground is asked about when a state is
+// first alive on the step before it, which is when the walk asks, so the
+// course learns the same in the same order. Searched to the end without a
+// way, it has met every state the walk would: no way is the walk's answer
+// too. Past its budget it gives up and the walk decides.
+class OneWay {
+ public:
+  enum class Answer { Through, NoWay, GaveUp };
+
+  OneWay(const Reach& reach, Course& course, WalkMemo::SearchRoom& room) : reach_(reach), course_(course), room_(room) {}
+  static WalkMemo::SearchRoom& roomOf(WalkMemo& memo) { return memo.room_; }
+
+  Answer search(float along0, float along1, float speed, int budget) {
+    // The walk's steps, with its arithmetic.
+    room_.along.clear();
+    const float advance = speed * reach_.stepSeconds();
+    for (float along = along0;;) {
+      room_.along.push_back(along);
+      if (!(along < along1)) break;
+      along += advance;
+    }
+    steps_ = int(room_.along.size()) - 1;
+    if (steps_ == 0) return Answer::Through;
+    const size_t leads = reach_.groundLeads_.size();
+    room_.firstBox.assign(size_t(steps_) + 1, 0);
+    room_.near.assign(size_t(steps_) + 1, 0);
+    room_.allGround.assign(size_t(steps_) + 1, 1);
+    if (room_.ground.size() < (size_t(steps_) + 1) * leads) room_.ground.resize((size_t(steps_) + 1) * leads);
+    learned_ = 0;
+    openSeen();
+
+    room_.path.clear();
+    learn(1);
+    int nodes = 0;
+    // Middle lane first: it has a way to either side.
+    for (int lane : {0, -1, 1}) {
+      const int bit = Reach::bitOf(lane * 10, lane);
+      seen(0, 0, bit);
+      room_.path.push_back({0, 0, int8_t(bit), 0});
+      while (!room_.path.empty()) {
+        WalkMemo::SearchRoom::Node& n = room_.path.back();
+        if (n.step == steps_) return Answer::Through;
+        if (n.tried == kActions) {
+          room_.path.pop_back();
+          continue;
+        }
+        const Action a = kOrder[n.tried++];
+        int into = 0, bit = 0;
+        if (!follow(n.vertical, n.bit, a, into, bit)) continue;
+        const int step = n.step + 1;
+        if (seen(step, into, bit)) continue;
+        if (keys_ > kSeenSlots / 2) return Answer::GaveUp;  // the table would crowd
+        const size_t at = size_t(step);
+        if (room_.near[at] || !room_.allGround[at]) {
+          const uint8_t lanes = room_.allGround[at] ? 7 : groundLanes(step, into);
+          if (reach_.blockedInPhase(course_, room_.along[at], into, room_.firstBox[at], lanes) >> bit & 1) continue;
+        }
+        if (++nodes > budget) return Answer::GaveUp;
+        room_.path.push_back({step, int16_t(into), int8_t(bit), 0});
+        if (step < steps_) learn(step + 1);
+      }
+    }
+    return Answer::NoWay;
+  }
+
+ private:
+  static constexpr int kActions = 5;
+  static constexpr Action kOrder[kActions] = {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right};
+
+  // Where one state goes under one action, as stepOne steps it; false when
+  // the action does what carrying on does.
+  bool follow(int vertical, int bit, Action a, int& into, int& to) const {
+    const Reach::Phase& p = reach_.phases_[size_t(vertical)];
+    const uint64_t m = uint64_t(1) << bit;
+    uint64_t moved = m;
+    into = p.next;
+    switch (a) {
+      case Action::None: break;
+      case Action::Jump:
+        if (p.jumpTo < 0) return false;
+        into = p.jumpTo;
+        break;
+      case Action::Duck:
+        if (p.duckTo < 0) return false;
+        into = p.duckTo;
+        break;
+      case Action::Left:
+      case Action::Right:
+        moved = a == Action::Left ? Reach::towardLeft(m) : Reach::towardRight(m);
+        if (moved == m) return false;
+        if (p.laneTo >= 0) into = p.laneTo;
+        break;
+    }
+    to = __builtin_ctzll(Reach::strafe(moved));
+    return true;
+  }
+
+  // The walk's questions for a step: where its boxes start and whether any
+  // is near, and the ground under its leads unless all of it is known open.
+  void learn(int step) {
+    if (step <= learned_) return;
+    learned_ = step;
+    const size_t at = size_t(step);
+    const float along = room_.along[at];
+    size_t firstBox = room_.firstBox[at - 1];
+    room_.near[at] = reach_.boxesNear(course_, along, reach_.shape_.frontAhead, firstBox);
+    room_.firstBox[at] = uint32_t(firstBox);
+    const float from = along + reach_.minGroundLead_, to = along + reach_.maxGroundLead_;
+    if (course_.groundEverywhere(from, to)) return;
+    const size_t leads = reach_.groundLeads_.size();
+    uint8_t* lanes = room_.ground.data() + at * leads;
+    room_.allGround[at] = 0;
+    if (course_.groundKnown(from, to)) {
+      // Nothing to learn here: only the leads the search stands on are asked.
+      std::fill(lanes, lanes + leads, kUnasked);
+      return;
+    }
+    course_.groundAt(along, reach_.groundLeads_.data(), leads, lanes);
+    room_.allGround[at] = std::all_of(lanes, lanes + leads, [](uint8_t l) { return l == 7; });
+  }
+
+  static constexpr uint8_t kUnasked = 0xFF;
+  uint8_t groundLanes(int step, int vertical) {
+    const int lead = reach_.groundLeadOf_[size_t(vertical)];
+    if (lead < 0) return 7;
+    uint8_t& lanes = room_.ground[size_t(step) * reach_.groundLeads_.size() + size_t(lead)];
+    if (lanes == kUnasked) course_.groundAt(room_.along[size_t(step)], &reach_.groundLeads_[size_t(lead)], 1, &lanes);
+    return lanes;
+  }
+
+  // The states met, by step and phase, in an open-addressed table whose
+  // entries are cleared by moving the stamp on.
+  static constexpr size_t kSeenSlots = 8192;
+  void openSeen() {
+    if (room_.seenKey.size() != kSeenSlots) {
+      room_.seenKey.assign(kSeenSlots, 0);
+      room_.seenStamp.assign(kSeenSlots, 0);
+      room_.seenBits.assign(kSeenSlots, 0);
+      room_.stamp = 0;
+    }
+    if (++room_.stamp == 0) {
+      std::fill(room_.seenStamp.begin(), room_.seenStamp.end(), 0);
+      room_.stamp = 1;
+    }
+    keys_ = 0;
+  }
+  // Marks the state met; true when it was already.
+  bool seen(int step, int vertical, int bit) {
+    const uint32_t key = uint32_t(step) * uint32_t(Reach::kMaxVertical) + uint32_t(vertical);
+    size_t slot = (key * 2654435761u) & (kSeenSlots - 1);
+    for (;; slot = (slot + 1) & (kSeenSlots - 1)) {
+      if (room_.seenStamp[slot] != room_.stamp) {
+        room_.seenStamp[slot] = room_.stamp;
+        room_.seenKey[slot] = key;
+        ++keys_;
+        room_.seenBits[slot] = uint64_t(1) << bit;
+        return false;
+      }
+      if (room_.seenKey[slot] == key) {
+        const uint64_t b = uint64_t(1) << bit;
+        const bool was = room_.seenBits[slot] & b;
+        room_.seenBits[slot] |= b;
+        return was;
+      }
+    }
+  }
+
+  const Reach& reach_;
+  Course& course_;
+  WalkMemo::SearchRoom& room_;
+  int steps_ = 0;
+  int learned_ = 0;
+  size_t keys_ = 0;
+};
+
 bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
-                            WalkMemo* memo) {
+                            WalkMemo* memo, int searchNodes) {
+  if (searchNodes > 0) {
+    WalkMemo::SearchRoom local;
+    OneWay one(reach, course, memo ? OneWay::roomOf(*memo) : local);
+    const OneWay::Answer a = one.search(along0, along1, speed, searchNodes);
+    if (a != OneWay::Answer::GaveUp) return a == OneWay::Answer::Through;
+  }
   return Walk::fromAnyLane(reach, course, along0, along1, speed, memo);
 }
 

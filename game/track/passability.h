@@ -100,6 +100,9 @@ class Course {
   // anywhere in [from, to] and asking it would look nothing new up, so the
   // questions may be skipped. Knowing nothing is always a safe answer.
   virtual bool groundEverywhere(float /*from*/, float /*to*/) { return false; }
+  // True only when asking ground() anywhere in [from, to] would look nothing
+  // new up (whatever it answers), so the questions may be put in any order.
+  virtual bool groundKnown(float /*from*/, float /*to*/) { return false; }
   // The ground at along + each of `leads`, asked in that order, lane by
   // lane (-1, 0, 1): bit lane + 1 of each answer is set where there is
   // ground. A course that knows its ground by cells may answer a run of
@@ -185,6 +188,11 @@ class Reach {
   // One step where nothing is blocked.
   void stepFree(const Masks& from, Masks& to) const;
   friend class Walk;
+  friend class OneWay;
+  // The states of phase v the course blocks at `along` (as blocked() works
+  // them out for that phase alone), boxes searched from `firstBox` on;
+  // `lanes` are the lanes with ground under the phase's lead (7: all).
+  uint64_t blockedInPhase(const Course& course, float along, int v, size_t firstBox, uint8_t lanes) const;
 
   struct Phase {
     int next = 0;            // the phase a step later without an action
@@ -241,8 +249,31 @@ class WalkMemo {
  public:
   void forget() { valid_ = false; }
 
+  // Room for the search of one way through, kept from check to check so
+  // that a warm check allocates nothing.
+  struct SearchRoom {
+    struct Node {
+      int step;
+      int16_t vertical;
+      int8_t bit;
+      uint8_t tried;  // actions tried so far
+    };
+    std::vector<float> along;         // by step
+    std::vector<uint32_t> firstBox;   // by step
+    std::vector<uint8_t> near;        // by step: a box within the sensors' reach
+    std::vector<uint8_t> allGround;   // by step: ground under every lead
+    std::vector<uint8_t> ground;      // by step, the lanes with ground at each ground lead
+    std::vector<Node> path;
+    // States met, by (step, phase): the bits of the phase seen there.
+    std::vector<uint32_t> seenKey, seenStamp;
+    std::vector<uint64_t> seenBits;
+    uint32_t stamp = 0;
+  };
+
  private:
   friend class Walk;
+  friend class OneWay;
+  SearchRoom room_;
   struct Mark {
     int step = 0;
     float along = 0;
@@ -265,7 +296,14 @@ float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, flo
 // answer firstDeadEnd gives from runningAnyLane(), with the same questions
 // put to the course, without keeping the states. With a memo a repeat of
 // the walk reuses what is unchanged.
+//
+// Most stretches let a runner through, and one runner's way shows it for a
+// fraction of the cost of stepping every state: a search for one way, state
+// by state, comes first. It gives up after `searchNodes` states and leaves
+// the answer to the walk of every state. Either way the course is asked
+// about the same steps in the same order.
+inline constexpr int kSearchNodes = 1500;
 bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
-                            WalkMemo* memo = nullptr);
+                            WalkMemo* memo = nullptr, int searchNodes = kSearchNodes);
 
 }  // namespace gm::passability

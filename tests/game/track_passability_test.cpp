@@ -146,6 +146,11 @@ struct LearningCourse : passability::Course {
       if (auto it = cells.find(c); it == cells.end() || !it->second) return false;
     return true;
   }
+  bool groundKnown(float from, float to) override {
+    for (long c = cellOf(from); c <= cellOf(to); ++c)
+      if (!cells.count(c)) return false;
+    return true;
+  }
   void add(const Box& b) {
     list.insert(std::upper_bound(list.begin(), list.end(), b.a0, [](float a, const Box& x) { return a < x.a0; }), b);
   }
@@ -203,13 +208,27 @@ TEST(Passability, AWalkAnswersAndAsksAsOneStepAtATime) {
     EXPECT_EQ(got, expected) << "trial " << trial;
     EXPECT_EQ(walked.firstAsked, plain.firstAsked) << "trial " << trial << ": the ground learned elsewhere";
     if (trial % 2 == 0) {
+      // The check from every lane: the walk of every state alone (no search),
+      // a search that mostly gives up, the game's, and one that never does
+      // within these stretches; each on ground unknown, and again on ground
+      // half learned by a walk over the first part.
       LearningCourse fresh = plain;
       fresh.cells.clear(), fresh.firstAsked.clear();
-      LearningCourse byStep = fresh;
-      EXPECT_EQ(passability::getsThroughFromAnyLane(reach, fresh, along0, along1, speed), dead < 0) << "trial " << trial;
-      Reach::Masks states = Reach::runningAnyLane();
-      stepByStep(reach, byStep, states, along0, along1, speed);
-      EXPECT_EQ(fresh.firstAsked, byStep.firstAsked) << "trial " << trial << ": the ground learned elsewhere";
+      LearningCourse half = fresh;
+      Reach::Masks halfStates = Reach::runningAnyLane();
+      stepByStep(reach, half, halfStates, along0, (along0 + along1) / 2, speed);
+      for (const LearningCourse* base : {&fresh, &half}) {
+        LearningCourse byStep = *base;
+        Reach::Masks states = Reach::runningAnyLane();
+        stepByStep(reach, byStep, states, along0, along1, speed);
+        for (int budget : {0, 40, passability::kSearchNodes, 1 << 20}) {
+          LearningCourse checked = *base;
+          EXPECT_EQ(passability::getsThroughFromAnyLane(reach, checked, along0, along1, speed, nullptr, budget), dead < 0)
+              << "trial " << trial << ", search budget " << budget;
+          EXPECT_EQ(checked.firstAsked, byStep.firstAsked)
+              << "trial " << trial << ", search budget " << budget << ": the ground learned elsewhere";
+        }
+      }
     }
     deadEnds += dead >= 0;
   }
@@ -228,7 +247,7 @@ TEST(Passability, ARepeatedWalkAnswersAsAFreshOne) {
   int refused = 0, tries = 0;
   for (int trial = 0; trial < 40; ++trial) {
     LearningCourse course = randomCourse(rng);
-    passability::WalkMemo memo;
+    passability::WalkMemo memo, walkOnly;
     const float along0 = 300 * unit(rng), along1 = along0 + 520, speed = 150 + 80 * unit(rng);
     for (int k = 0; k < 12; ++k, ++tries) {
       if (unit(rng) < 0.3f && !course.list.empty()) {
@@ -241,9 +260,11 @@ TEST(Passability, ARepeatedWalkAnswersAsAFreshOne) {
         course.add({a, a + 4, lane - 7, lane + 7, unit(rng) < 0.5f ? 0.f : 9.f, unit(rng) < 0.5f ? 6.f : 30.f});
       }
       LearningCourse fresh = course;
-      const bool expected = passability::getsThroughFromAnyLane(reach, fresh, along0, along1, speed);
+      const bool expected = passability::getsThroughFromAnyLane(reach, fresh, along0, along1, speed, nullptr, 0);
       EXPECT_EQ(passability::getsThroughFromAnyLane(reach, course, along0, along1, speed, &memo), expected)
           << "trial " << trial << ", try " << k;
+      EXPECT_EQ(passability::getsThroughFromAnyLane(reach, course, along0, along1, speed, &walkOnly, 0), expected)
+          << "trial " << trial << ", try " << k << ", the walk alone";
       refused += !expected;
     }
   }
