@@ -288,7 +288,7 @@ class Driver {
     bot::State s;
     s.target = ctrl_->iLanePosition;
     s.q = std::clamp(int(std::lround(-ctrl_->fHorizontalDistance / kLaneWidth * 10)), -10, 10);
-    if (ctrl_->bJumpFlag) s.phase = bot::Planner::kTakeOff;
+    if (ctrl_->bJumpFlag) s.phase = bot::Planner::kJumpPending;
     else if (ctrl_->bInAir) s.phase = bot::Planner::kCurrentJump;
     else if (ctrl_->bInDuck) s.phase = planner_.duckPhase(int(std::lround(duckSecondsLeft() / kStep)));
     return s;
@@ -307,6 +307,8 @@ class Driver {
     start.inJump = ctrl_->bInJump;
     start.forwardStep = ctrl_->fCurrentForwardSpeed;
     start.walkSpeed = ctrl_->fCurrentWalkSpeed;
+    start.walkAcceleration = ctrl_->fCurrentWalkAccleration;
+    start.endingWalkSpeed = ctrl_->fEndingWalkSpeed;
     start.lip = lastGroundY_;
     const Vec2 front = frontOffset(view_.heading());
     planner_.plan(start, view_, front.x, front.y);

@@ -32,6 +32,9 @@ uint64_t beforeRight(uint64_t y) { return (y & kGroupPlus) | ((y & (kGroupPlus |
 
 uint64_t allGroups(uint64_t g) { return g | (g << kLateral) | (g << (2 * kLateral)); }
 
+// The states one tenth of a lane short of their target: a strafe brings them there.
+constexpr uint64_t kArriving = ((kAbove | kBelow) & ((kSettled << 1) | (kSettled >> 1)));
+
 // The states whose nearest lane (halves rounded away from the middle) has no ground.
 uint64_t withoutGround(uint8_t lanes) {
   if (lanes == 7) return 0;
@@ -54,69 +57,101 @@ Planner::Planner(const passability::RunnerShape& shape, float margin) : shape_(s
 
 void Planner::buildPhases() {
   const passability::RunnerShape& r = shape_;
-  landedCount_ = 40;
-  jumpCount_ = (kPhases - 4 - r.duckSteps - landedCount_) / 2;
-  jump0_ = 2;
-  duck0_ = jump0_ + jumpCount_;
-  landed0_ = duck0_ + r.duckSteps;
-  takeOffAfterLanding_ = landed0_ + landedCount_;
-  jumpAfterLanding0_ = takeOffAfterLanding_ + 1;
+  int placedCount = 2;  // running and the first take-off come first
+  auto take = [&](int count) {
+    const int first = placedCount;
+    placedCount += count;
+    return first;
+  };
+  jump0_ = take(kJumpSteps);
+  duck0_ = take(kDuckSteps);
+  landed0_ = take(kLandedSteps);
+  landedDuck0_ = take(kDuckSteps);
+  takeOffAgain_ = take(1);
+  jumpAgain0_ = take(kJumpSteps);
+  landedAgain0_ = take(kLandedAgainSteps);
+  landedDuckAgain0_ = take(kDuckSteps);
+  takeOffOf_ = {kTakeOff, takeOffAgain_};
 
   // The jump as the controller steps it, on past where level ground would
   // end it: the ground decides where it lands.
   std::vector<float> heights;
   float upward = r.jumpPush, h = 0;
   flatJumpSteps_ = 0;
-  for (int k = 1; k <= jumpCount_; ++k) {
+  for (int k = 1; k <= kJumpSteps; ++k) {
     upward = std::max(upward - r.gravity * r.step, -r.jumpPush);
     h += upward * (r.step / r.jumpSlowdown);
     if (h >= -r.runHeight) flatJumpSteps_ = k;
     heights.push_back(h);
   }
-  // A jump's lead: in the air the speed eases toward the jump's gain at one
-  // step length a step, on the ground back at two.
-  auto jumpChain = [&](int first, int family, float excess, float lead) {
-    for (int k = 1; k <= jumpCount_; ++k) {
-      excess += (r.jumpSpeedGain - excess) * r.step;
-      lead += excess * r.step;
+  const int J = flatJumpSteps_;
+  // Fixed leads, for plans that cannot have worked the tables out (a
+  // history longer than the plan): as from settled running.
+  struct Motion {
+    float excess = 0, lead = 0;
+  };
+  auto air = [&](Motion m) {
+    m.excess += (r.jumpSpeedGain - m.excess) * r.step;
+    m.lead += m.excess * r.step;
+    return m;
+  };
+  auto ground = [&](Motion m) {
+    m.excess -= m.excess * 2 * r.step;
+    m.lead += m.excess * r.step;
+    return m;
+  };
+  auto jumpChain = [&](int first, int tier, Motion m, int landTo, LeadFrom from, int offset0) {
+    for (int k = 1; k <= kJumpSteps; ++k) {
+      m = air(m);
       Phase& p = phases_[size_t(first + k - 1)];
       p = Phase{};
-      p.next = k < jumpCount_ ? first + k : first + k - 1;
-      p.landTo = landed0_;
+      p.next = k < kJumpSteps ? first + k : first + k - 1;
+      p.landTo = landTo;
       p.inAir = true;
       p.k = k;
-      p.family = family;
+      p.tier = tier;
       p.height = heights[size_t(k - 1)];
       p.falling = k >= 2 && p.height < heights[size_t(k - 2)];
-      p.lead = lead;
+      p.lead = m.lead;
+      p.leadFrom = from, p.offset = offset0 + k, p.index = k;
     }
   };
-  jumpChain(jump0_, 0, 0, 0);
-  float excess = 0, lead = 0;
-  for (int k = 1; k <= flatJumpSteps_; ++k) {
-    excess += (r.jumpSpeedGain - excess) * r.step;
-    lead += excess * r.step;
-  }
-  for (int k = 1; k <= landedCount_; ++k) {
-    excess -= excess * 2 * r.step;
-    lead += excess * r.step;
-    Phase& p = phases_[size_t(landed0_ + k - 1)];
-    p = Phase{};
-    p.next = k < landedCount_ ? landed0_ + k : landed0_ + k - 1;  // the lead stays on
-    p.jumpTo = takeOffAfterLanding_;
-    p.duckTo = duck0_;
-    p.lead = lead;
-  }
-  const Phase& landed = phases_[size_t(landed0_)];
-  Phase& again = phases_[size_t(takeOffAfterLanding_)];
-  again = Phase{};
-  again.next = jumpAfterLanding0_;
-  again.landTo = landed0_;
-  again.lead = landed.lead;
-  // The next jump starts from the speed a step after the landing.
-  float landedExcess = 0;
-  for (int k = 1; k <= flatJumpSteps_; ++k) landedExcess += (r.jumpSpeedGain - landedExcess) * r.step;
-  jumpChain(jumpAfterLanding0_, 1, landedExcess * (1 - 2 * r.step), landed.lead);
+  // The steps after a landing; the landing step itself still eases in the air.
+  auto landedChain = [&](int first, int count, Motion m, int jumpTo, int duckTo, LeadFrom from, int offset0) {
+    for (int k = 1; k <= count; ++k) {
+      m = k == 1 ? air(m) : ground(m);
+      Phase& p = phases_[size_t(first + k - 1)];
+      p = Phase{};
+      p.next = k < count ? first + k : first + k - 1;  // the lead stays on
+      p.jumpTo = jumpTo;
+      p.duckTo = duckTo;
+      p.lead = m.lead;
+      p.leadFrom = from, p.offset = offset0 + k, p.index = k;
+    }
+  };
+  // A slide: speed goes on as on the ground, so a slide begun on a landing
+  // has the lead of the landing's steps (one begun later is taken as one
+  // begun on it). It ends in `after`.
+  auto duckChain = [&](int first, int after, int jumpTo, int landedFirst) {
+    for (int k = 1; k <= kDuckSteps; ++k) {
+      Phase& p = phases_[size_t(first + k - 1)];
+      p = Phase{};
+      p.next = k < kDuckSteps ? first + k : after;
+      p.jumpTo = jumpTo;
+      p.ducked = true;
+      p.laneTo = after;
+      if (landedFirst >= 0) {
+        const int same = landedFirst + std::min(k, kLandedAgainSteps - 1);  // the landed step k + 1
+        const Phase& q = phases_[size_t(same)];
+        p.lead = q.lead, p.leadFrom = q.leadFrom, p.offset = q.offset, p.index = q.index;
+        p.laneTo = std::min(same + 1, after);
+      }
+    }
+    // Begun during a lane change, the slide fades out soon after the strafe
+    // reaches its lane (the run clip crossfades in over it).
+    for (int k = 1; k <= kDuckSteps; ++k)
+      phases_[size_t(first + k - 1)].arriveTo = first + std::max(k + 1, kDuckSteps - kSlideFadeSteps) - 1;
+  };
 
   Phase& run = phases_[kRunning];
   run = Phase{};
@@ -126,40 +161,134 @@ void Planner::buildPhases() {
   takeOff = Phase{};
   takeOff.next = jump0_;
   takeOff.landTo = landed0_;
-  for (int k = 1; k <= r.duckSteps; ++k) {
-    Phase& p = phases_[size_t(duck0_ + k - 1)];
-    p = Phase{};
-    p.next = k < r.duckSteps ? duck0_ + k : kRunning;
-    p.jumpTo = kTakeOff;
-    p.ducked = true;
-  }
+  Motion m = {};
+  jumpChain(jump0_, 0, m, landed0_, LeadFrom::Air0, 0);
+  for (int k = 1; k <= J; ++k) m = air(m);
+  landedChain(landed0_, kLandedSteps, m, takeOffAgain_, landedDuck0_, LeadFrom::Ground0, J);
+  duckChain(duck0_, kRunning, kTakeOff, -1);
+  duckChain(landedDuck0_, landed0_ + kLandedSteps - 1, takeOffAgain_, landed0_);
+  // A jump taken on the landing's first step: off a step later.
+  Motion again = m;
+  again = air(again);
+  again = ground(again);
+  Phase& off = phases_[size_t(takeOffAgain_)];
+  off = Phase{};
+  off.next = jumpAgain0_;
+  off.landTo = landedAgain0_;
+  off.tier = 1;
+  off.lead = again.lead;
+  off.leadFrom = LeadFrom::Ground0, off.offset = J + 2, off.index = 2;
+  jumpChain(jumpAgain0_, 1, again, landedAgain0_, LeadFrom::Air1, J + 2);
+  for (int k = 1; k <= J; ++k) again = air(again);
+  landedChain(landedAgain0_, kLandedAgainSteps, again, takeOffAgain_, landedDuckAgain0_, LeadFrom::Ground1, 2 * J + 2);
+  duckChain(landedDuckAgain0_, landedAgain0_ + kLandedAgainSteps - 1, takeOffAgain_, landedAgain0_);
+
+  Phase& pending = phases_[kJumpPending];
+  pending = Phase{};
+  pending.next = kTakeOff;
   Phase& current = phases_[kCurrentJump];
   current = Phase{};
   current.next = kCurrentJump;
   current.landTo = kRunning;
   current.inAir = true;
-  maxLead_ = 0;
-  for (const Phase& p : phases_) maxLead_ = std::max(maxLead_, p.lead);
+  maxFixedLead_ = 0;
+  for (const Phase& p : phases_) maxFixedLead_ = std::max(maxFixedLead_, p.lead);
   // The first step of a plan at which a phase can be reached from where a
   // plan starts (running, ducking, taking off or in the jump under way):
   // the others' rows are never read and not worked out.
   firstStep_.fill(0);
-  for (int k = 1; k <= jumpCount_; ++k) {
-    firstStep_[size_t(jumpPhase(k))] = k;
-    firstStep_[size_t(jumpAfterLanding0_ + k - 1)] = k + 2;
+  for (int v = 0; v < kPhases; ++v)
+    if (phases_[size_t(v)].leadFrom != LeadFrom::Fixed) firstStep_[size_t(v)] = phases_[size_t(v)].offset;
+
+  air0_.assign(size_t(kHorizon + 1) * kAirColumns, 0.f);
+  air1_ = air0_;
+  ground0_.assign(size_t(kHorizon + 1) * kGroundColumns, 0.f);
+  ground1_ = ground0_;
+}
+
+float Planner::leadOf(int phase, int i) const {
+  const Phase& p = phases_[size_t(phase)];
+  if (p.leadFrom == LeadFrom::Fixed) return p.lead;
+  const int t0 = std::max(0, i - p.offset);
+  switch (p.leadFrom) {
+    case LeadFrom::Air0: return air0_[size_t(t0) * kAirColumns + size_t(p.index)];
+    case LeadFrom::Ground0: return ground0_[size_t(t0) * kGroundColumns + size_t(p.index)];
+    case LeadFrom::Air1: return air1_[size_t(t0) * kAirColumns + size_t(p.index)];
+    case LeadFrom::Ground1: return ground1_[size_t(t0) * kGroundColumns + size_t(p.index)];
+    case LeadFrom::Fixed: break;
   }
-  for (int k = 1; k <= landedCount_; ++k) firstStep_[size_t(landed0_ + k - 1)] = k;
-  firstStep_[size_t(takeOffAfterLanding_)] = 2;
+  return p.lead;
+}
+
+float Planner::placed(float raw) const {
+  for (int e = 0; e < patchEndCount_; ++e)
+    if (raw >= patchEnds_[size_t(e)].at) raw += patchEnds_[size_t(e)].extra;
+  return raw;
+}
+
+void Planner::computeLeads() {
+  const passability::RunnerShape& r = shape_;
+  const int J = flatJumpSteps_;
+  // Each chain's speed against the baseline's, step by step from a take-off
+  // at t0 (a ground step at the baseline's speed).
+  for (int t0 = 0; t0 <= kHorizon; ++t0) {
+    float s = speed_[size_t(t0)], lead = 0;
+    int n = t0;
+    float* a0 = &air0_[size_t(t0) * kAirColumns];
+    float* g0 = &ground0_[size_t(t0) * kGroundColumns];
+    float* a1 = &air1_[size_t(t0) * kAirColumns];
+    float* g1 = &ground1_[size_t(t0) * kGroundColumns];
+    auto airStep = [&] {
+      ++n;
+      s += ((walk_[size_t(n)] + r.jumpSpeedGain) * r.step - s) * r.step;
+      lead += s - speed_[size_t(n)];
+    };
+    auto groundStep = [&] {
+      ++n;
+      s += (walk_[size_t(n)] * r.step - s) * r.step * 2;
+      lead += s - speed_[size_t(n)];
+    };
+    float atJ = 0, speedAtJ = 0;
+    for (int k = 1; k <= kJumpSteps && n < kHorizon; ++k) {
+      airStep();
+      a0[k] = lead;
+      if (k == J) atJ = lead, speedAtJ = s;
+    }
+    if (t0 + J >= kHorizon) continue;
+    n = t0 + J, lead = atJ, s = speedAtJ;
+    float at2 = 0, speedAt2 = 0;
+    for (int k = 1; k <= kLandedSteps && n < kHorizon; ++k) {
+      k == 1 ? airStep() : groundStep();
+      g0[k] = lead;
+      if (k == 2) at2 = lead, speedAt2 = s;
+    }
+    if (t0 + J + 2 >= kHorizon) continue;
+    n = t0 + J + 2, lead = at2, s = speedAt2;
+    for (int k = 1; k <= kJumpSteps && n < kHorizon; ++k) {
+      airStep();
+      a1[k] = lead;
+      if (k == J) atJ = lead, speedAtJ = s;
+    }
+    if (t0 + 2 * J + 2 >= kHorizon) continue;
+    n = t0 + 2 * J + 2, lead = atJ, s = speedAtJ;
+    for (int k = 1; k <= kLandedAgainSteps && n < kHorizon; ++k) {
+      k == 1 ? airStep() : groundStep();
+      g1[k] = lead;
+    }
+  }
+  maxLead_ = maxFixedLead_;
+  for (const std::vector<float>* table : {&air0_, &ground0_, &air1_, &ground1_})
+    for (float l : *table) maxLead_ = std::max(maxLead_, l);
 }
 
 int Planner::duckPhase(int stepsLeft) const {
-  return duck0_ + std::clamp(shape_.duckSteps - stepsLeft, 1, shape_.duckSteps) - 1;
+  return duck0_ + std::clamp(kDuckSteps - stepsLeft, 1, kDuckSteps) - 1;
 }
 
 float Planner::airHeight(int phase, int i) const {
   if (phase == kCurrentJump) return currentY_[size_t(i)];
   const Phase& p = phases_[size_t(phase)];
-  return takeOffGround_[size_t(p.family)][size_t(std::max(0, i - p.k))] + shape_.runHeight + p.height;
+  return takeOffGround_[size_t(p.tier)][size_t(std::max(0, i - p.k))] + shape_.runHeight + p.height;
 }
 
 int Planner::nextPhase(int phase, uint64_t m, int toStep) const {
@@ -182,7 +311,7 @@ bool Planner::groundAt(float along, uint8_t& lanes, float& height, float& lip) c
 
 void Planner::sampleGround(Track& track, float lip) {
   cell0_ = std::floor((along_[0] - 2 * kCell) / kCell) * kCell;
-  const size_t count = size_t(std::ceil((along_[kHorizon] + maxLead_ + 2 * kCell - cell0_) / kCell));
+  const size_t count = size_t(std::ceil((placed(along_[kHorizon] + maxLead_) + 2 * kCell - cell0_) / kCell));
   cells_.resize(count);
   for (size_t c = 0; c < count; ++c) {
     const float at = cell0_ + (float(c) + 0.5f) * kCell;
@@ -215,13 +344,13 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   // Missing ground where the runner stands, and the fall into a pit of a
   // jump coming down below the last ground it passed; most steps have
   // ground in every lane as far as any phase reaches.
-  if (incomplete_[cellIndex(base + maxLead_) + 1] != incomplete_[cellIndex(base)])
+  if (incomplete_[cellIndex(placed(base + maxLead_)) + 1] != incomplete_[cellIndex(placed(base))])
     for (int v = 0; v < kPhases; ++v) {
       if (i < firstStep_[size_t(v)]) continue;
       const Phase& p = phases_[size_t(v)];
       uint8_t lanes = 0;
       float height = 0, lip = 0;
-      groundAt(base + p.lead, lanes, height, lip);
+      groundAt(position(v, i), lanes, height, lip);
       const uint64_t missing = withoutGround(lanes);
       if (!missing) continue;
       const bool falling = v == kCurrentJump ? currentFalling_[size_t(i)] : p.falling;
@@ -233,8 +362,8 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   };
   auto alongHits = [&](const Obstacle& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
 
-  const float reachAhead = base + maxLead_ + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
-  const float reachBehind = base - r.sidesHalfAlong - m;
+  const float reachAhead = placed(base + maxLead_) + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
+  const float reachBehind = placed(base) - r.sidesHalfAlong - m;
   for (const Obstacle& b : track.obstacles()) {
     if (b.a0 > reachAhead) break;
     if (b.a1 < reachBehind) continue;
@@ -247,7 +376,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       const float y0 = p.ducked ? feet + r.sensorHeight / 4 : feet;
       const float y1 = p.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
       if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
-      const float at = base + p.lead, half = p.ducked ? 0.5f : 1.f;
+      const float at = position(v, i), half = p.ducked ? 0.5f : 1.f;
       const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
       const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
       if (!hitSides && !hitFront) continue;
@@ -275,7 +404,7 @@ void Planner::computeLanding(int i) {
   const float base = along_[size_t(i)];
   // No phase reaching higher ground than any under the stretch it covers.
   float highest = -1e30f;
-  for (size_t c = cellIndex(base), last = cellIndex(base + maxLead_); c <= last; ++c)
+  for (size_t c = cellIndex(placed(base)), last = cellIndex(placed(base + maxLead_)); c <= last; ++c)
     if (cells_[c].lanes) highest = std::max(highest, cells_[c].height);
   uint8_t lanes = 0;
   float height = 0, lip = 0;
@@ -287,7 +416,7 @@ void Planner::computeLanding(int i) {
     // Nothing falls for ever: a jump's last phase lands wherever there is ground.
     const bool last = to == v && v != kCurrentJump;
     if (!last && airHeight(to, i) >= highest) continue;
-    if (!groundAt(base + phases_[size_t(to)].lead, lanes, height, lip)) continue;
+    if (!groundAt(position(to, i), lanes, height, lip)) continue;
     if (!last && airHeight(to, i) >= height) continue;
     out[size_t(v)] = kAll & ~withoutGround(lanes);
   }
@@ -297,33 +426,50 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
   const passability::RunnerShape& r = shape_;
   // The running baseline: the forward speed as the controller eases it, in
   // the air toward the jump's gain and back on the ground; the jump under
-  // way lands where it meets the ground in its lane.
+  // way lands where it meets the ground in its lane. The walk speed grows
+  // after each step.
+  std::array<float, 2> ends{};
+  const int endCount = std::min(track.patchEnds(ends), 2);
+  patchEndCount_ = 0;
   bool inAir = start.inAir, inJump = inAir && start.inJump;
-  float speed = start.forwardStep, y = start.y, upward = start.upward;
+  float speed = start.forwardStep, y = start.y, upward = start.upward, walk = start.walkSpeed;
   along_[0] = 0;
+  speed_[0] = speed;
+  walk_[0] = walk;
   currentY_[0] = y;
   currentFalling_[0] = upward <= 0;
   for (int i = 1; i <= kHorizon; ++i) {
-    const float target = (start.walkSpeed + (inJump ? r.jumpSpeedGain : 0)) * r.step;
+    walk_[size_t(i)] = walk;
+    const float target = (walk + (inJump ? r.jumpSpeedGain : 0)) * r.step;
     speed += (target - speed) * r.step * (inAir ? 1 : 2);
+    if (walk < start.endingWalkSpeed) walk += start.walkAcceleration * r.step;
+    speed_[size_t(i)] = speed;
     along_[size_t(i)] = along_[size_t(i - 1)] + speed;
+    // Crossing a patch's end moves the runner a step's length more; the
+    // later ends are met that much sooner.
+    if (patchEndCount_ < endCount && placed(along_[size_t(i)]) >= ends[size_t(patchEndCount_)]) {
+      float earlier = 0;
+      for (int e = 0; e < patchEndCount_; ++e) earlier += patchEnds_[size_t(e)].extra;
+      patchEnds_[size_t(patchEndCount_++)] = {ends[size_t(patchEndCount_)] - earlier, speed};
+    }
     // The height goes on falling past the landing for the states of lanes
     // without ground there.
     upward = std::clamp(upward - r.gravity * r.step, -r.jumpPush, r.jumpPush);
     y += upward * (r.step / r.jumpSlowdown);
     float ground = 0;
-    if (inAir && track.ground(along_[size_t(i)], start.target, ground) && y < ground) inAir = inJump = false;
+    if (inAir && track.ground(placed(along_[size_t(i)]), start.target, ground) && y < ground) inAir = inJump = false;
     currentY_[size_t(i)] = y;
     currentFalling_[size_t(i)] = upward <= 0;
   }
   firstStep_[kCurrentJump] = start.inAir ? 0 : kHorizon + 1;
+  computeLeads();
   sampleGround(track, start.lip);
   for (int i = 0; i <= kHorizon; ++i)
-    for (int family = 0; family < 2; ++family) {
+    for (int tier = 0; tier < 2; ++tier) {
       uint8_t lanes;
       float height, lip;
-      groundAt(along_[size_t(i)] + phases_[size_t(family ? takeOffAfterLanding_ : kTakeOff)].lead, lanes, height, lip);
-      takeOffGround_[size_t(family)][size_t(i)] = height;
+      groundAt(position(takeOffOf_[size_t(tier)], i), lanes, height, lip);
+      takeOffGround_[size_t(tier)][size_t(i)] = height;
     }
   // The phases that can meet the ground anywhere in this plan: the others
   // stay higher than the highest ground however low they took off.
@@ -361,7 +507,6 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     const Masks& later = open_[size_t(i + 1)] ? kAllSafe : safe_[size_t(i + 1)];
     const Masks& land = land_[size_t(i + 1)];
     Masks& now = safe_[size_t(i)];
-    const uint64_t endDuck = beforeStrafe(later[kRunning]);
     for (int v = 0; v < kPhases; ++v) {
       if (i < firstStep_[size_t(v)]) continue;
       const Phase& p = phases_[size_t(v)];
@@ -369,16 +514,20 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
       const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
       uint64_t pre = kAll;
       if (p.ducked) {
-        // A lane key in a duck ends it (the outer lanes' keys do nothing).
-        pre = beforeStrafe(y) | ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) |
-              ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
+        // A lane key in a duck ends it (the outer lanes' keys do nothing);
+        // a strafe reaching its lane soon ends one begun during the change.
+        const uint64_t endDuck = beforeStrafe(later[size_t(p.laneTo)]);
+        pre = (beforeStrafe(y) & ~kArriving) | (beforeStrafe(later[size_t(p.arriveTo)]) & kArriving) |
+              ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) | ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
       } else if (y != kAll) {
         const uint64_t s = beforeStrafe(y);
         pre = s | beforeLeft(s) | beforeRight(s);
       }
       if (pre != kAll) {
         if (p.jumpTo >= 0) pre |= beforeStrafe(later[size_t(p.jumpTo)]);
-        if (p.duckTo >= 0) pre |= beforeStrafe(later[size_t(p.duckTo)]);
+        if (p.duckTo >= 0)
+          pre |= (beforeStrafe(later[size_t(p.duckTo)]) & ~kArriving) |
+                 (beforeStrafe(later[size_t(duckInto(v, true))]) & kArriving);
       }
       now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
     }
@@ -399,11 +548,13 @@ bool Planner::step(State& s, int n, Action a) const {
   if (a == Action::Left) m = towardLeft(m);
   else if (a == Action::Right) m = towardRight(m);
   else if (a == Action::Jump) to = p.jumpTo;
-  else if (a == Action::Duck) to = p.duckTo;
+  else if (a == Action::Duck) to = duckInto(s.phase, (m & kArriving) != 0);
   const bool laneKey = m != bitOf(s.q, s.target);
+  const bool arriving = (m & kArriving) != 0;
   m = strafe(m);
   // A lane key in a duck plays the strafe over the slide, which ends it.
-  if (to < 0 && p.ducked && laneKey) to = kRunning;
+  if (to < 0 && p.ducked && laneKey) to = p.laneTo;
+  if (to < 0 && p.ducked && arriving) to = p.arriveTo;
   if (to < 0) to = nextPhase(s.phase, m, n + 1);
   if (m & blocked_[size_t(n + 1)][size_t(to)]) return false;
   const int bit = __builtin_ctzll(m);
@@ -439,12 +590,19 @@ int Planner::stepsKeptOpen(const State& start, int n, int delay, Action a) const
       if (!m) continue;
       const Phase& p = phases_[size_t(v)];
       const uint64_t lanes = strafe(towardLeft(m & ~kGroupMinus)) | strafe(towardRight(m & ~kGroupPlus));
-      const uint64_t moved = p.ducked ? strafe(m) : strafe(m) | lanes;
-      if (p.ducked) next[kRunning] |= lanes;
+      uint64_t moved = p.ducked ? strafe(m) : strafe(m) | lanes;
+      if (p.ducked) {
+        next[size_t(p.laneTo)] |= lanes;
+        next[size_t(p.arriveTo)] |= strafe(m & kArriving);
+        moved = strafe(m & ~kArriving);
+      }
       const uint64_t l = land[size_t(v)];
       next[size_t(p.next)] |= moved & ~l;
       if (l) next[size_t(p.landTo)] |= moved & l;
-      if (p.duckTo >= 0) next[size_t(p.duckTo)] |= strafe(m);
+      if (p.duckTo >= 0) {
+        next[size_t(p.duckTo)] |= strafe(m & ~kArriving);
+        next[size_t(duckInto(v, true))] |= strafe(m & kArriving);
+      }
       if (p.jumpTo >= 0) next[size_t(p.jumpTo)] |= strafe(m);
     }
     for (int v = 0; v < kPhases; ++v) {
@@ -480,6 +638,8 @@ Action Planner::choose(const State& s, int n, int delay, int wantedLane) const {
     return true;
   };
   auto possible = [&](Action a) {
+    // A jump key read while a take-off is pending is lost.
+    if (a == Action::Jump && delay == 0 && s.phase == kJumpPending) return false;
     return !((a == Action::Left && s.target == -1) || (a == Action::Right && s.target == 1));
   };
   if (keeps(Action::None, kSlackSteps)) {

@@ -37,6 +37,10 @@ class Track {
   // Whether there is ground under `along` in the middle of lane -1, 0 or 1,
   // and its height there.
   virtual bool ground(float along, int lane, float& height) = 0;
+  // Where the patches the runner is on and heads for end, nearest first
+  // (at most two); the runner crossing one moves a step's length further
+  // than its speed that step.
+  virtual int patchEnds(std::array<float, 2>& /*ends*/) const { return 0; }
 };
 
 using Action = passability::Action;  // the same actions as the track's model
@@ -51,6 +55,7 @@ struct Start {
   bool inJump = false;  // a jump's forward push is on (in the air)
   float forwardStep = 3;  // units moved a step now
   float walkSpeed = 150;  // units a second the runner eases toward on the ground
+  float walkAcceleration = 0, endingWalkSpeed = 150;  // and how it grows
   float lip = 0;          // the last ground height under the runner
 };
 
@@ -62,7 +67,15 @@ struct State {
 class Planner {
  public:
   static constexpr int kHorizon = 140;  // steps a plan looks ahead
-  static constexpr int kPhases = 184;
+  // Phase counts: a jump's steps (long enough for one down a ramp), the
+  // slide's, and the steps after a landing in which the jump's extra speed
+  // dies away, after a first jump and after one taken on its landing.
+  // A slide begun during a lane change ends this many steps after the
+  // strafe reaches its lane.
+  static constexpr int kSlideFadeSteps = 6;
+  static constexpr int kJumpSteps = 54, kDuckSteps = 32, kLandedSteps = 60, kLandedAgainSteps = 30;
+  static constexpr int kPhases = 2 + kJumpSteps + kDuckSteps + kLandedSteps + kDuckSteps + 1 + kJumpSteps +
+                                 kLandedAgainSteps + kDuckSteps + 2;
   using Masks = std::array<uint64_t, kPhases>;  // per phase, bits (target + 1) x 21 + q + 10
 
   explicit Planner(const passability::RunnerShape& shape = {}, float margin = 1);
@@ -72,7 +85,9 @@ class Planner {
   void plan(const Start& start, Track& track, float frontAlong, float frontLateral);
 
   // Phases as the bot observes them.
-  static constexpr int kRunning = 0, kTakeOff = 1, kCurrentJump = kPhases - 1;
+  // kJumpPending: running, a jump key already taken; the next step is the
+  // take-off (kTakeOff: the last step on the ground).
+  static constexpr int kRunning = 0, kTakeOff = 1, kJumpPending = kPhases - 2, kCurrentJump = kPhases - 1;
   int duckPhase(int stepsLeft) const;
   int jumpPhase(int k) const { return jump0_ + k - 1; }
   int jumpSteps() const { return flatJumpSteps_; }  // in the air on level ground
@@ -90,29 +105,43 @@ class Planner {
   int stepsKeptOpen(const State& s, int n, int delay, Action a) const;
 
   // Where the plan puts the running baseline `n` steps on.
-  float along(int n) const { return along_[size_t(n)]; }
+  float along(int n) const { return placed(along_[size_t(n)]); }
   bool airborne(int phase) const { return phases_[size_t(phase)].inAir; }
+  bool ducked(int phase) const { return phases_[size_t(phase)].ducked; }
   // The character's height in the air in `phase` at step `n`.
   float airHeight(int phase, int n) const;
 
  private:
   // A jump carries the runner ahead of the running baseline, and that lead
   // stays with it: a jump taken right after a landing starts from it, and
-  // running on after a landing keeps it.
+  // running on after a landing keeps it. The lead of the first jump and of
+  // one taken on its landing is worked out per plan from the speed the
+  // baseline has when it takes off (a jump soon after the jump under way
+  // lands starts with that jump's extra speed): a phase of such a chain at
+  // step i is `offset` steps after the first take-off, which was at i - offset.
+  enum class LeadFrom : uint8_t { Fixed, Air0, Ground0, Air1, Ground1 };
   struct Phase {
     int next = 0;         // a step later, not landing and without a key
     int jumpTo = -1;      // where a jump key leads (-1: not taken)
     int duckTo = -1;      // where a duck key leads
     int landTo = -1;      // in the air: where meeting the ground leads
+    int arriveTo = -1;    // in a slide begun during a lane change: where the strafe reaching its lane leads
+    int laneTo = -1;      // in a slide: where a lane key leads (it ends the slide)
     bool ducked = false;  // the sensors at half size; a lane key ends the duck
     bool inAir = false;
     bool falling = false;
     int k = 0;            // in the air: steps since the take-off
-    int family = 0;       // in the air: which take-off (0 from running or a duck, 1 after a landing)
+    int tier = 0;         // which take-off (0 from running or a duck, 1 after a landing)
     float height = 0;     // above the take-off's running height
-    float lead = 0;       // along, ahead of the running baseline
+    float lead = 0;       // along, ahead of the running baseline (LeadFrom::Fixed)
+    LeadFrom leadFrom = LeadFrom::Fixed;
+    int offset = 0, index = 0;  // the steps since the first take-off, and the entry of its table
   };
-
+  float leadOf(int phase, int i) const;
+  // Where a phase's runner is at step i (the patch ends' extra steps included).
+  float position(int phase, int i) const { return placed(along_[size_t(i)] + leadOf(phase, i)); }
+  float placed(float raw) const;
+  void computeLeads();
   void buildPhases();
   void sampleGround(Track& track, float lip);
   size_t cellIndex(float along) const;
@@ -120,21 +149,38 @@ class Planner {
   void computeBlocked(int i, Track& track, float frontAlong, float frontLateral);
   void computeLanding(int i);
   bool takesJump(int phase) const { return phases_[size_t(phase)].jumpTo >= 0; }
+  // Where a duck key leads from `phase` for a state whose strafe arrives in
+  // that step, and for the others.
+  int duckInto(int phase, bool arriving) const {
+    const int to = phases_[size_t(phase)].duckTo;
+    return to >= 0 && arriving ? phases_[size_t(to)].arriveTo : to;
+  }
   // The phase a step after `phase` for the states in `m` (landing ones go
   // to its landing phase), no key pressed.
   int nextPhase(int phase, uint64_t m, int toStep) const;
 
   passability::RunnerShape shape_;
   float margin_;
-  int flatJumpSteps_ = 0, jumpCount_ = 0, jump0_ = 0, duck0_ = 0, landed0_ = 0, landedCount_ = 0;
-  int takeOffAfterLanding_ = 0, jumpAfterLanding0_ = 0;
-  float maxLead_ = 0;
+  int flatJumpSteps_ = 0, jump0_ = 0, duck0_ = 0, landed0_ = 0, landedDuck0_ = 0;
+  int takeOffAgain_ = 0, jumpAgain0_ = 0, landedAgain0_ = 0, landedDuckAgain0_ = 0;
+  float maxFixedLead_ = 0, maxLead_ = 0;
   std::array<Phase, kPhases> phases_{};
   std::array<int, kPhases> firstStep_{};
+  std::array<int, 2> takeOffOf_{};  // the take-off phase of each tier
 
   // The plan.
-  std::array<float, kHorizon + 1> along_{};
-  std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per family, under each step's take-off
+  std::array<float, kHorizon + 1> along_{};  // without the patch ends' extra steps
+  std::array<float, kHorizon + 1> speed_{}, walk_{};  // the baseline's step length, and the walk speed it eases to
+  struct PatchEnd {
+    float at = 0, extra = 0;  // where (with the earlier ends' extras) and how much further
+  };
+  std::array<PatchEnd, 2> patchEnds_{};
+  int patchEndCount_ = 0;
+  // Leads of the first jump and its landing, of the jump taken on that
+  // landing and its own landing, by the first take-off's step.
+  static constexpr int kAirColumns = kJumpSteps + 1, kGroundColumns = kLandedSteps + 1;
+  std::vector<float> air0_, ground0_, air1_, ground1_;
+  std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
   std::array<float, kHorizon + 1> currentY_{};                      // the jump under way
   std::array<bool, kHorizon + 1> currentFalling_{};
   struct Cell {

@@ -56,6 +56,8 @@ bool PathSamples::follow(const CheckPointsMainCS& points, float covered) {
   if (points.goNextCPsGroup)
     if (auto* record = points.goNextCPsGroup->getComponent<PathLineDrawerCS>()) nextLength = record->fPathLength;
   add(points.NextCPPositions, nextLength, covered + length);
+  currentEnd_ = covered + length;
+  nextEnd_ = currentEnd_ + nextLength;
   return true;
 }
 
@@ -188,6 +190,11 @@ bool TrackView::ground(float along, int lane, float& height) {
   }
   height = h;
   return !std::isnan(h);
+}
+
+int TrackView::patchEnds(std::array<float, 2>& ends) const {
+  ends = {path_.currentEnd() - from_, path_.nextEnd() - from_};
+  return 2;
 }
 
 std::vector<Collider*>& TrackView::collidersOf(Transform& t) {

@@ -5,6 +5,7 @@
 // a bend an obstacle far ahead keeps its lane in this frame, so a plan stays
 // right while the runner turns.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,10 @@ class PathSamples {
  public:
   // Samples the patches again when they have changed; true when it did.
   bool follow(const CheckPointsMainCS& points, float covered);
+  // Where the current patch and the next one end, by distance from the
+  // start of the run.
+  float currentEnd() const { return currentEnd_; }
+  float nextEnd() const { return nextEnd_; }
   // The centre line's point and heading at distance `d`.
   bool frameAt(float d, Vec2& mid, Vec2& dir) const;
   // The distance and lateral offset of a world point, searched between
@@ -45,6 +50,7 @@ class PathSamples {
   float covered_ = -1;
   size_t points_ = 0, nextPoints_ = 0;
   Vec3 first_{}, nextFirst_{};
+  float currentEnd_ = 0, nextEnd_ = 0;
 };
 
 // Ground samples by world cell (the key holds the cell's x and z), kept
@@ -116,6 +122,7 @@ class TrackView : public Track {
   // Pickups still lying on the track, as (along, lateral).
   const std::vector<Vec2>& pickups() const { return pickups_; }
   bool ground(float along, int lane, float& height) override;
+  int patchEnds(std::array<float, 2>& ends) const override;
   // The path's heading where the plan starts.
   Vec2 heading() const { return heading_; }
 

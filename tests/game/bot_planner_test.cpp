@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/headless/bot_planner.h"
+#include "tests/game/run_fixture.h"
 
 namespace gm {
 namespace {
@@ -152,6 +155,61 @@ TEST(BotPlanner, ALaneKeyInADuckEndsIt) {
   bool alive = planner.step(s, 1, Action::Left);
   for (int n = 2; alive && n < 20; ++n) alive = planner.step(s, n, Action::None);
   EXPECT_FALSE(alive);
+}
+
+
+// The planner's slide against the real controller's, one physics step a
+// frame with a key read in the frame before the step that takes it: a slide
+// begun during a lane change fades out soon after the strafe reaches its
+// lane (the run clip crossfades in over it), whichever step it began on;
+// one begun settled plays the whole clip.
+TEST(BotPlanner, ASlideEndsWhereTheControllersDoes) {
+  constexpr int kSteps = 60;
+  struct Case {
+    const char* name;
+    std::map<int, Action> keys;
+  } cases[] = {
+      {"a slide from settled running", {{5, Action::Duck}}},
+      {"a slide begun three steps before the strafe arrives", {{5, Action::Left}, {11, Action::Duck}}},
+      {"a slide begun as the strafe arrives", {{5, Action::Left}, {14, Action::Duck}}},
+      {"a slide begun as a lane change starts", {{5, Action::Left}, {6, Action::Duck}}},
+  };
+  for (const Case& c : cases) {
+    testing::RunWorld r;
+    r.launch();
+    for (int i = 0; i < 150; ++i) {
+      r.world.input().beginFrame();
+      r.world.frame(0.02);
+    }
+    Planner planner;
+    Stretch open;
+    bot::Start start = running();
+    start.forwardStep = r.ctrl->getCurrentForwardSpeed();
+    start.walkSpeed = r.ctrl->fCurrentWalkSpeed;
+    planner.plan(start, open, 7, 0);
+    bot::State s;
+    std::string held;
+    std::string ctrl, model;
+    for (int i = 0; i < kSteps; ++i) {
+      r.world.input().beginFrame();
+      if (!held.empty()) r.world.input().keyUp(held);
+      held.clear();
+      Action a = Action::None;
+      if (auto k = c.keys.find(i); k != c.keys.end()) a = k->second;
+      if (const char* key = passability::controllerKey(a)) r.world.input().keyDown(held = key);
+      r.world.frame(0.02);
+      // Ducked in the step after this frame, and in the model's step i + 1.
+      ctrl += r.ctrl->bInDuck ? 'D' : '-';
+      ASSERT_TRUE(planner.step(s, i, a)) << c.name;
+      model += planner.ducked(s.phase) ? 'D' : '-';
+    }
+    // The slide starts on the same step and ends on the same one or, where
+    // the clip ends part-way through a step, one step sooner: a model that
+    // thought a slide longer than it is would run into a bar.
+    EXPECT_EQ(model.find('D'), ctrl.find('D')) << c.name << "\nmodel " << model << "\nctrl  " << ctrl;
+    const long shorter = long(std::count(ctrl.begin(), ctrl.end(), 'D') - std::count(model.begin(), model.end(), 'D'));
+    EXPECT_TRUE(shorter == 0 || shorter == 1) << c.name << "\nmodel " << model << "\nctrl  " << ctrl;
+  }
 }
 
 }  // namespace
