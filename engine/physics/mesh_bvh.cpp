@@ -87,9 +87,40 @@ void MeshBvh::buildNode(uint32_t node, std::vector<uint32_t>& order, const std::
   buildNode(left + 1, order, triBounds, centroids, mid, end, depth + 1);
 }
 
+namespace {
+// A ray's slab test against the tree's boxes, with each axis's entering and
+// leaving face picked once per ray by the direction's sign. That is the same
+// arithmetic as rayAabb (the product with the nearer face is the smaller of
+// the two), without the per-box min/max pairs and the empty check: a node's
+// box always holds at least one triangle.
+struct SlabRay {
+  Vec3 origin, inverse;
+  bool negative[3];
+  explicit SlabRay(const RaySegment& r) : origin(r.origin), inverse(r.inverseDirection) {
+    negative[0] = inverse.x < 0;
+    negative[1] = inverse.y < 0;
+    negative[2] = inverse.z < 0;
+  }
+  bool enters(const Aabb& b, float maxT, float& tEnter) const {
+    const float nx = ((negative[0] ? b.max.x : b.min.x) - origin.x) * inverse.x;
+    const float fx = ((negative[0] ? b.min.x : b.max.x) - origin.x) * inverse.x;
+    const float ny = ((negative[1] ? b.max.y : b.min.y) - origin.y) * inverse.y;
+    const float fy = ((negative[1] ? b.min.y : b.max.y) - origin.y) * inverse.y;
+    const float nz = ((negative[2] ? b.max.z : b.min.z) - origin.z) * inverse.z;
+    const float fz = ((negative[2] ? b.min.z : b.max.z) - origin.z) * inverse.z;
+    const float t0 = std::max(std::max(nx, ny), std::max(nz, 0.f));
+    const float t1 = std::min(std::min(fx, fy), std::min(fz, maxT));
+    if (t0 > t1) return false;
+    tEnter = t0;
+    return true;
+  }
+};
+}  // namespace
+
 bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle) const {
   if (nodes_.empty()) return false;
   RaySegment ray = makeRaySegment(origin, direction, maxT);
+  const SlabRay slabs(ray);
   struct Pending {
     uint32_t node;
     float tEnter;
@@ -97,7 +128,7 @@ bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_
   Pending stack[kMaxDepth];
   int top = 0;
   float tEnter;
-  if (!rayAabb(ray, nodes_[0].bounds, tEnter)) return false;
+  if (!slabs.enters(nodes_[0].bounds, ray.maxT, tEnter)) return false;
   stack[top++] = {0, tEnter};
   bool hit = false;
   while (top > 0) {
@@ -116,8 +147,8 @@ bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_
       continue;
     }
     float tl, tr;
-    bool hl = rayAabb(ray, nodes_[n.first].bounds, tl);
-    bool hr = rayAabb(ray, nodes_[n.first + 1].bounds, tr);
+    bool hl = slabs.enters(nodes_[n.first].bounds, ray.maxT, tl);
+    bool hr = slabs.enters(nodes_[n.first + 1].bounds, ray.maxT, tr);
     // Nearer child on top, so it is searched first and prunes the other.
     if (hl && hr) {
       if (tl <= tr) {

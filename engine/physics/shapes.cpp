@@ -65,18 +65,6 @@ RaySegment makeRaySegment(Vec3 origin, Vec3 direction, float maxT) {
   return {origin, direction, {safeInverse(direction.x), safeInverse(direction.y), safeInverse(direction.z)}, maxT};
 }
 
-bool rayAabb(const RaySegment& r, const Aabb& b, float& tEnter) {
-  if (b.empty()) return false;
-  float ax = (b.min.x - r.origin.x) * r.inverseDirection.x, bx = (b.max.x - r.origin.x) * r.inverseDirection.x;
-  float ay = (b.min.y - r.origin.y) * r.inverseDirection.y, by = (b.max.y - r.origin.y) * r.inverseDirection.y;
-  float az = (b.min.z - r.origin.z) * r.inverseDirection.z, bz = (b.max.z - r.origin.z) * r.inverseDirection.z;
-  float t0 = std::max({std::min(ax, bx), std::min(ay, by), std::min(az, bz), 0.f});
-  float t1 = std::min({std::max(ax, bx), std::max(ay, by), std::max(az, bz), r.maxT});
-  if (t0 > t1) return false;
-  tEnter = t0;
-  return true;
-}
-
 bool rayObb(Vec3 origin, Vec3 direction, float maxT, const Obb& box, float& t, Vec3& normal) {
   Vec3 rel = origin - box.center;
   float tNear = -Aabb::kInf, tFar = maxT;

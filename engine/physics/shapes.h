@@ -2,6 +2,7 @@
 // triangles) and the exact tests between them: ray casts and overlaps by
 // separating axes. Pure functions on plain values; no allocation.
 #pragma once
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/math.h"
@@ -47,7 +48,18 @@ struct RaySegment {
 RaySegment makeRaySegment(Vec3 origin, Vec3 direction, float maxT);
 
 // Entry parameter of the ray into the box, clamped to [0, maxT]; false when it misses.
-bool rayAabb(const RaySegment& ray, const Aabb& box, float& tEnter);
+// Inline: the tree walks of the ground casts call it a dozen times a cast.
+inline bool rayAabb(const RaySegment& r, const Aabb& b, float& tEnter) {
+  if (b.empty()) return false;
+  const float ax = (b.min.x - r.origin.x) * r.inverseDirection.x, bx = (b.max.x - r.origin.x) * r.inverseDirection.x;
+  const float ay = (b.min.y - r.origin.y) * r.inverseDirection.y, by = (b.max.y - r.origin.y) * r.inverseDirection.y;
+  const float az = (b.min.z - r.origin.z) * r.inverseDirection.z, bz = (b.max.z - r.origin.z) * r.inverseDirection.z;
+  const float t0 = std::max({std::min(ax, bx), std::min(ay, by), std::min(az, bz), 0.f});
+  const float t1 = std::min({std::max(ax, bx), std::max(ay, by), std::max(az, bz), r.maxT});
+  if (t0 > t1) return false;
+  tEnter = t0;
+  return true;
+}
 
 // A ray starting inside the box does not hit it (the box is solid, not a shell).
 bool rayObb(Vec3 origin, Vec3 direction, float maxT, const Obb& box, float& t, Vec3& normal);

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/mesh_bvh.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/ray.h"
 #include "engine/physics/shapes.h"
@@ -300,6 +301,45 @@ TEST_F(PhysicsMesh, CurvedPatchMatchesItsTrianglesEverywhere) {
     ASSERT_NEAR(hit.point.y, surface(x, z), 2e-3f) << x << ", " << z;
     ASSERT_GT(hit.normal.y, 0.f);
   }
+}
+
+// The tree walk finds what testing every triangle finds, for rays going
+// every way: each sign of each axis, and along the axes (the ground casts).
+TEST(PhysicsMeshBvh, NearestHitEqualsEveryTriangleTested) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> in(-50, 50), size(0.5f, 12);
+  auto soup = std::make_shared<Mesh>();
+  for (int t = 0; t < 300; ++t) {
+    const Vec3 c{in(rng), in(rng), in(rng)};
+    for (int k = 0; k < 3; ++k) {
+      soup->positions.push_back(c + Vec3{size(rng) - 6, size(rng) - 6, size(rng) - 6});
+      soup->indices.push_back(uint32_t(soup->positions.size() - 1));
+    }
+  }
+  const MeshBvh bvh(*soup);
+  std::uniform_int_distribution<int> axis(-1, 1);
+  int hits = 0;
+  for (int k = 0; k < 3000; ++k) {
+    Vec3 dir{in(rng), in(rng), in(rng)};
+    if (k % 3 == 0) dir = {float(axis(rng)), float(axis(rng)), float(axis(rng))};  // zero parts
+    if (dir.sqrMagnitude() == 0) dir = {0, -1, 0};
+    dir = dir.normalized();
+    const Vec3 origin = Vec3{in(rng), in(rng), in(rng)} * 1.4f;
+    float best = 120;
+    bool any = false;
+    for (size_t i = 0; i < soup->triangleCount(); ++i) {
+      float t;
+      const Vec3* p = &soup->positions[3 * i];
+      if (rayTriangle(origin, dir, p[0], p[1], p[2], best, t)) best = t, any = true;
+    }
+    float t = -1;
+    uint32_t triangle = 0;
+    ASSERT_EQ(bvh.raycast(origin, dir, 120, t, triangle), any) << k;
+    if (!any) continue;
+    ++hits;
+    ASSERT_EQ(t, best) << k;
+  }
+  EXPECT_GT(hits, 150);  // the rays do meet the soup
 }
 
 TEST_F(PhysicsMesh, TrianglesWithMissingVerticesAreLeftOut) {
