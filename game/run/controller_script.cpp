@@ -3,6 +3,7 @@
 #include "game/run/controller_script.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/anim/animation.h"
@@ -312,25 +313,50 @@ void ControllerScriptCS::setCurrentDiveHeight(float dt) {
   }
 }
 
+// The shadow lies on the ground: tilted to the ground's normal (its local
+// angles as they read once its world rotation is set to face the normal),
+// and turned with the runner.
 void ControllerScriptCS::setShadow() {
   if (!tBlobShadowPlane) return;
-  tBlobShadowPlane->setRotation(upTo(hitInfo.normal));
   Vec3 sp = tBlobShadowPlane->position();
   tBlobShadowPlane->setPosition({sp.x, fContactPointY + 0.7f, sp.z});
-  Vec3 se = tBlobShadowPlane->localEulerAngles();
+  const Vec3 se = shadowTilt();
   float yaw = tPlayerRotation ? tPlayerRotation->localEulerAngles().y : 0.f;
-  Vec3 shadowAngles{se.x, yaw, se.z};
-  tBlobShadowPlane->setLocalEulerAngles(shadowAngles);
+  const Vec3 shadowAngles{se.x, yaw, se.z};
+  // One rotation for the shadow and both sensors.
+  const Quat turn = Quat::euler(shadowAngles);
+  tBlobShadowPlane->setLocalEulerAngles(shadowAngles, turn);
 
   Vec3 pos = tPlayer->position();
   if (tPlayerSidesCollider) {
     tPlayerSidesCollider->setPosition(pos + Vec3{0, 5, 0});
-    tPlayerSidesCollider->setLocalEulerAngles(shadowAngles);
+    tPlayerSidesCollider->setLocalEulerAngles(shadowAngles, turn);
   }
   if (tFrontCollider) {
     tFrontCollider->setPosition(pos + Vec3{7, 5, 0});
-    tFrontCollider->setLocalEulerAngles(shadowAngles);
+    tFrontCollider->setLocalEulerAngles(shadowAngles, turn);
   }
+}
+
+// What the shadow's local angles read after setRotation(upTo(normal)),
+// worked out the same way; the ground's normal and the parent's rotation
+// mostly stay the same from step to step, and so does the answer.
+Vec3 ControllerScriptCS::shadowTilt() {
+  const Transform* parent = tBlobShadowPlane->parent();
+  const Quat parentRotation = parent ? parent->rotation() : Quat{};
+  const Vec3 normal = hitInfo.normal;
+  if (shadowTiltValid_ && std::memcmp(&normal, &shadowTiltNormal_, sizeof normal) == 0 &&
+      std::memcmp(&parentRotation, &shadowTiltParent_, sizeof parentRotation) == 0 &&
+      shadowTiltHasParent_ == (parent != nullptr))
+    return shadowTilt_;
+  const Quat world = upTo(normal);
+  const Quat local = parent ? parentRotation.inverse() * world : world;
+  shadowTilt_ = local.normalized().eulerAngles();
+  shadowTiltNormal_ = normal;
+  shadowTiltParent_ = parentRotation;
+  shadowTiltHasParent_ = parent != nullptr;
+  shadowTiltValid_ = true;
+  return shadowTilt_;
 }
 
 void ControllerScriptCS::landingAndJumpAnimation() {

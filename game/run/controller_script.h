@@ -155,6 +155,7 @@ class ControllerScriptCS : public Component {
   void setCurrentJumpHeight(float dt);
   void setCurrentDiveHeight(float dt);
   void setShadow();
+  Vec3 shadowTilt();
   void landingAndJumpAnimation();
   void takeOff();
   void idleSequenceStep();
@@ -168,6 +169,10 @@ class ControllerScriptCS : public Component {
 
   bool idleRunning_ = false;
   float fLastGroundY_ = 0;  // the ground height last found under the runner
+  // shadowTilt()'s last answer and what it was worked out from.
+  bool shadowTiltValid_ = false, shadowTiltHasParent_ = false;
+  Vec3 shadowTiltNormal_{}, shadowTilt_{};
+  Quat shadowTiltParent_{};
 };
 
 }  // namespace gm

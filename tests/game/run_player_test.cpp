@@ -35,6 +35,28 @@ TEST(RunPlayer, StandsAboveTheGroundWithItsShadowAndSensors) {
   EXPECT_NEAR(front.x - p.x, 7, 1e-4);
 }
 
+// The shadow lies flat on whatever ground is under the runner: tilted with
+// a sloping ground, level again once the ground is level.
+TEST(RunPlayer, TheShadowFollowsTheGroundsTilt) {
+  RunWorld r;
+  r.launch();
+  r.frames(5);
+  Transform& shadow = *r.player->transform().find("BlobShadowPlane");
+  Transform& ground = r.world.find("Ground")->transform();
+  auto shadowUp = [&] { return shadow.rotation() * Vec3{0, 1, 0}; };
+  EXPECT_NEAR(shadowUp().y, 1.f, 1e-5f);
+  for (float tilt : {8.f, -5.f, 0.f}) {
+    SCOPED_TRACE(tilt);
+    ground.setLocalEulerAngles({tilt, 0, 0});
+    step(r, 2);
+    const Vec3 normal = ground.rotation() * Vec3{0, 1, 0};
+    const Vec3 up = shadowUp();
+    EXPECT_NEAR(up.x, normal.x, 1e-4f);
+    EXPECT_NEAR(up.y, normal.y, 1e-4f);
+    EXPECT_NEAR(up.z, normal.z, 1e-4f);
+  }
+}
+
 TEST(RunPlayer, StillUntilTheRunIsLaunched) {
   RunWorld r;
   r.frames(30);
