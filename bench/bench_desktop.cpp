@@ -1,10 +1,12 @@
 // Desktop front end figures, each against a bare SDL2 + GL baseline measured in
 // the same run (absolute times on software GL say little, ratios do):
-//   - start-up to the first presented frame, each run a fresh process (no
-//     content or sounds cached) with a fresh data folder: the desktop session
-//     a player starts (window, audio, renderer, content, save, scene, first
-//     frame) over an empty SDL2 window of the same window settings, for the
-//     run's menu ("Scene_1") and for the default start (the splash)
+//   - start-up to the first presented frame (spawn to the frame finished on
+//     screen; leaving is not start-up), each run a fresh process (no content
+//     or sounds cached): the desktop session a player starts (window, audio,
+//     renderer, content, save, scene, first frame) over an empty SDL2 window
+//     of the same window settings, for the run's menu ("Scene_1") with a
+//     fresh data folder and with one an earlier launch kept, and for the
+//     default start (the splash); with the main thread's steps
 //   - frame time at 540 x 960: a run in progress and the renderer's fixture
 //     scene over an empty clear-and-present frame. The run starts from the
 //     menu's play button like a player's, with the character's sensors
@@ -50,6 +52,8 @@ using namespace gm;
 
 constexpr int kWidth = 540, kHeight = 960;
 constexpr int kStartRuns = 9, kWarmFrames = 90;
+constexpr double kFirstSeconds = 2;  // of a launch, for its worst frame
+constexpr int kFirstSecondsRuns = 3;
 // Frames are timed in alternating rounds of empty and scene frames in the
 // scene's own window, so a change in the machine's load falls on both alike.
 constexpr int kRounds = 15, kRoundFrames = 20;
@@ -158,50 +162,157 @@ struct Game {
 };
 
 // The children of the start-up figures: each shows its first frame and
-// leaves at once (teardown is not start-up). The empty window has the
-// window settings the desktop session gives its own.
-[[noreturn]] void emptyWindowChild() {
+// leaves at once (teardown is not start-up), writing to stdout when the frame
+// was on screen ("shown", on the monotonic clock, which is the machine's, so
+// the parent's spawn time holds for it) and how its main thread spent the
+// time, one "name seconds" line a step. The first step, "process", runs from
+// the spawn to main. The empty window has the window settings the desktop
+// session gives its own.
+void reportSteps(double spawned, double entered, const std::vector<StartUpStep>& steps) {
+  std::printf("shown %.9f\n", now());
+  std::printf("process %.6f\n", entered - spawned);
+  for (const StartUpStep& s : steps) std::printf("%s %.6f\n", s.name, s.seconds);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void emptyWindowChild(double spawned, double entered) {
   WindowOptions o;
   o.width = kWidth;
   o.height = kHeight;
   DesktopWindow w(o);
+  const double opened = now();
   gl::glClearColor(0, 0, 0, 1);
   gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   present(w);
+  reportSteps(spawned, entered, {{"window", opened - entered}, {"present", now() - opened}});
   _exit(0);
 }
 
-[[noreturn]] void gameChild(int scene, const char* dataDir) {
+[[noreturn]] void gameChild(int scene, const char* dataDir, double spawned, double entered) {
   DesktopOptions o;
   o.scene = scene;
   o.dataDir = dataDir;
   o.width = kWidth;
   o.height = kHeight;
-  o.afterFirstFrame = [] {
+  o.afterFirstFrame = [=](const std::vector<StartUpStep>& steps) {
+    const double t0 = now();
     gl::glFinish();
+    std::vector<StartUpStep> all = steps;
+    all.push_back({"finish", now() - t0});
+    reportSteps(spawned, entered, all);
     _exit(0);
   };
   runDesktop(o);
   _exit(1);  // never showed a frame
 }
 
-// Wall time from starting this program again as `mode` until it has exited;
-// negative when it failed. Without a data folder the run gets a fresh one, as
-// a first launch; with one it is a later launch over what earlier ones kept.
-double freshProcess(const char* self, const char* mode, const char* dataDir = nullptr) {
+// The first seconds of a launch as a player sees them: the longest frame
+// after the first ("worst"), on stdout like the steps.
+[[noreturn]] void firstSecondsChild(int scene, const char* dataDir) {
+  DesktopOptions o;
+  o.scene = scene;
+  o.dataDir = dataDir;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.seconds = kFirstSeconds;
+  o.mute = true;
+  int frames = 0;  // presented
+  double worst = 0;
+  o.afterFrame = [&](double seconds) {
+    if (frames++ > 0) worst = std::max(worst, seconds);
+  };
+  if (runDesktop(o) != 0) _exit(1);
+  std::printf("worst %.6f\n", worst);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+// A launch played for a moment and closed as a player would, so what a
+// session keeps for the next (the save, the program cache) is written.
+[[noreturn]] void primingChild(const char* dataDir) {
+  DesktopOptions o;
+  o.scene = 1;
+  o.dataDir = dataDir;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.seconds = 0.5;
+  o.mute = true;
+  _exit(runDesktop(o) == 0 ? 0 : 1);
+}
+
+// One fresh process's start: the wall time from spawning it until its first
+// frame was on screen, and its main thread's steps.
+struct StartUp {
+  bool exited = false;  // with status 0
+  double seconds = -1;  // negative when no frame was shown
+  std::vector<std::pair<std::string, double>> steps;
+};
+
+// Starts this program again as `mode`. Without a data folder the run gets a
+// fresh one, as a first launch; with one it is a later launch over what
+// earlier ones kept.
+StartUp freshProcess(const char* self, const char* mode, const char* dataDir = nullptr) {
+  StartUp out;
   char fresh[] = "/tmp/gm-bench-start-XXXXXX";
-  if (!dataDir && !mkdtemp(fresh)) return -1;
+  if (!dataDir && !mkdtemp(fresh)) return out;
   char* folder = dataDir ? const_cast<char*>(dataDir) : fresh;
-  char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), folder, nullptr};
+  int fds[2];
+  if (pipe(fds) != 0) return out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
   double t0 = now();
+  char spawned[32];
+  std::snprintf(spawned, sizeof spawned, "%.9f", t0);
+  char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), folder, spawned, nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
+  const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string report;
+  char buf[4096];
+  for (ssize_t n; started && (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(n));
+  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  double t = now() - t0;
+  if (started) waitpid(pid, &status, 0);
   std::error_code ec;
   if (!dataDir) std::filesystem::remove_all(folder, ec);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+  if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
+  out.exited = true;
+  for (size_t at = 0; at < report.size();) {
+    size_t end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(at, end - at);
+    at = end + 1;
+    size_t space = line.rfind(' ');
+    if (space == std::string::npos) continue;
+    double v = std::strtod(line.c_str() + space + 1, nullptr);
+    if (line.compare(0, space, "shown") == 0) out.seconds = v - t0;
+    else out.steps.emplace_back(line.substr(0, space), v);
+  }
+  return out;
+}
+
+// The median of each step over the runs, in the order of the first run.
+std::string stepMedians(const std::vector<StartUp>& runs) {
+  std::string out;
+  for (const auto& [name, _] : runs.front().steps) {
+    std::vector<double> v;
+    for (const StartUp& r : runs)
+      for (const auto& [n, s] : r.steps)
+        if (n == name) v.push_back(s);
+    char part[96];
+    std::snprintf(part, sizeof part, "%s%s %.1f", out.empty() ? "" : ", ", name.c_str(), median(v) * 1e3);
+    out += part;
+  }
+  return out;
+}
+
+std::vector<double> secondsOf(const std::vector<StartUp>& runs) {
+  std::vector<double> v;
+  for (const StartUp& r : runs) v.push_back(r.seconds);
+  return v;
 }
 
 struct FrameCost {
@@ -282,12 +393,22 @@ long peakKilobytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const double entered = now();
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--child-prime") {
+    Log::setEcho(false);
+    primingChild(argv[2]);
+  }
+  if (mode == "--child-first-seconds" || mode == "--child-first-seconds-default") {
+    Log::setEcho(false);
+    firstSecondsChild(mode == "--child-first-seconds" ? 1 : 0, argv[2]);
+  }
   if (mode == "--child-empty-window" || mode == "--child-game" || mode == "--child-default-start") {
     Log::setEcho(false);
-    if (mode == "--child-game") gameChild(1, argv[2]);
-    if (mode == "--child-default-start") gameChild(0, argv[2]);
-    emptyWindowChild();
+    const double spawned = argc > 3 ? std::strtod(argv[3], nullptr) : entered;
+    if (mode == "--child-game") gameChild(1, argv[2], spawned, entered);
+    if (mode == "--child-default-start") gameChild(0, argv[2], spawned, entered);
+    emptyWindowChild(spawned, entered);
   }
   auto& display = gm::testing::XvfbDisplay::shared();
   if (!display.available()) {
@@ -298,8 +419,20 @@ int main(int argc, char** argv) {
   Log::setEcho(false);
 
   // --frames [SAMPLES]: only the frame figures, optionally at another
-  // multisampling; --pictures DIR: and a picture of each.
+  // multisampling; --pictures DIR: and a picture of each; --start [RUNS]:
+  // only the start-up figures, over RUNS fresh processes of each kind.
   const bool framesOnly = mode == "--frames" || mode == "--pictures";
+  const bool startOnly = mode == "--start";
+  int startRuns = kStartRuns;
+  if (startOnly && argc > 2) {
+    char* end = nullptr;
+    long n = std::strtol(argv[2], &end, 10);
+    if (*end || n < 1 || n > 1000) {
+      std::printf("bench_desktop: --start takes a number of runs from 1 to 1000, got \"%s\"\n", argv[2]);
+      return 2;
+    }
+    startRuns = int(n);
+  }
   std::optional<int> samplesAsked;
   if (mode == "--pictures" && argc > 2) pictureDir = argv[2];
   if (mode == "--frames" && argc > 2) {
@@ -311,20 +444,21 @@ int main(int argc, char** argv) {
     }
     samplesAsked = int(n);
   }
-  std::vector<double> emptyStart, gameStart, laterStart, defaultStart;
-  // The later launches share one folder, kept by an untimed first launch.
+  std::vector<StartUp> emptyStart, gameStart, laterStart, defaultStart;
+  // The later launches share one folder, kept by an untimed first launch
+  // that ran to its end.
   char kept[] = "/tmp/gm-bench-kept-XXXXXX";
-  if (!framesOnly && (!mkdtemp(kept) || freshProcess("/proc/self/exe", "--child-game", kept) < 0)) {
+  if (!framesOnly && (!mkdtemp(kept) || !freshProcess("/proc/self/exe", "--child-prime", kept).exited)) {
     std::printf("bench_desktop: a start-up child failed\n");
     return 1;
   }
   // Interleaved, so a change in the machine's load falls on every figure alike.
-  for (int i = 0; i < (framesOnly ? 0 : kStartRuns); ++i) {
-    double e = freshProcess("/proc/self/exe", "--child-empty-window");
-    double g = freshProcess("/proc/self/exe", "--child-game");
-    double l = freshProcess("/proc/self/exe", "--child-game", kept);
-    double d = freshProcess("/proc/self/exe", "--child-default-start");
-    if (e < 0 || g < 0 || l < 0 || d < 0) {
+  for (int i = 0; i < (framesOnly ? 0 : startRuns); ++i) {
+    StartUp e = freshProcess("/proc/self/exe", "--child-empty-window");
+    StartUp g = freshProcess("/proc/self/exe", "--child-game");
+    StartUp l = freshProcess("/proc/self/exe", "--child-game", kept);
+    StartUp d = freshProcess("/proc/self/exe", "--child-default-start");
+    if (e.seconds < 0 || g.seconds < 0 || l.seconds < 0 || d.seconds < 0) {
       std::printf("bench_desktop: a start-up child failed\n");
       return 1;
     }
@@ -336,6 +470,15 @@ int main(int argc, char** argv) {
   if (!framesOnly) {
     std::error_code ec;
     std::filesystem::remove_all(kept, ec);
+  }
+  std::vector<StartUp> firstSeconds, firstSecondsDefault;
+  for (int i = 0; i < (framesOnly ? 0 : kFirstSecondsRuns); ++i) {
+    firstSeconds.push_back(freshProcess("/proc/self/exe", "--child-first-seconds"));
+    firstSecondsDefault.push_back(freshProcess("/proc/self/exe", "--child-first-seconds-default"));
+    if (!firstSeconds.back().exited || !firstSecondsDefault.back().exited) {
+      std::printf("bench_desktop: a start-up child failed\n");
+      return 1;
+    }
   }
   std::string gl;
   {
@@ -349,7 +492,7 @@ int main(int argc, char** argv) {
   // At the game's own multisampling (or the one asked for) and, when the
   // window got another, at 4x.
   std::vector<SceneFrames> runs, fixtures;
-  for (int samples = samplesAsked ? *samplesAsked : WindowOptions{}.multisample;;) {
+  for (int samples = samplesAsked ? *samplesAsked : WindowOptions{}.multisample; !startOnly;) {
     runs.push_back(sceneFrames({}, 1, true, samples));
     if (!runs.back().failure.empty()) {
       std::printf("bench_desktop: the game run could not be measured: %s\n", runs.back().failure.c_str());
@@ -362,18 +505,36 @@ int main(int argc, char** argv) {
 
   std::printf("bench_desktop: %d x %d, %s\n", kWidth, kHeight, gl.c_str());
   if (!framesOnly) {
+    const double empty = median(secondsOf(emptyStart));
     std::printf("  start-up to first frame   empty SDL2 window %7.1f ms   (median of %d fresh processes, as every figure"
                 " below; goal for the game: ratio at most 1.50 and under 400 ms)\n",
-                median(emptyStart) * 1e3, kStartRuns);
+                empty * 1e3, startRuns);
     std::printf("                            first launch      %7.1f ms   ratio %5.2f  (the run's menu, a fresh data folder)\n",
-                median(gameStart) * 1e3, median(gameStart) / median(emptyStart));
+                median(secondsOf(gameStart)) * 1e3, median(secondsOf(gameStart)) / empty);
     std::printf("                            later launch      %7.1f ms   ratio %5.2f  (the run's menu, programs cached by an"
                 " earlier launch)\n",
-                median(laterStart) * 1e3, median(laterStart) / median(emptyStart));
+                median(secondsOf(laterStart)) * 1e3, median(secondsOf(laterStart)) / empty);
     std::printf("                            default start     %7.1f ms   ratio %5.2f  (the splash, what `glenmarrow`"
                 " shows first; a fresh data folder)\n",
-                median(defaultStart) * 1e3, median(defaultStart) / median(emptyStart));
+                median(secondsOf(defaultStart)) * 1e3, median(secondsOf(defaultStart)) / empty);
+    std::printf("  the main thread's steps, ms (medians)\n");
+    std::printf("    empty SDL2 window       %s\n", stepMedians(emptyStart).c_str());
+    std::printf("    first launch            %s\n", stepMedians(gameStart).c_str());
+    std::printf("    later launch            %s\n", stepMedians(laterStart).c_str());
+    std::printf("    default start           %s\n", stepMedians(defaultStart).c_str());
+    std::printf("  the worst frame of the first %.0f s after the first frame (%d launches each; 60 frames a second is"
+                " 16.7 ms)\n",
+                kFirstSeconds, kFirstSecondsRuns);
+    for (auto [what, runs] : {std::pair{"first launch", &firstSeconds}, std::pair{"default start", &firstSecondsDefault}}) {
+      std::vector<double> worst;
+      for (const StartUp& r : *runs)
+        for (const auto& [name, seconds] : r.steps)
+          if (name == "worst") worst.push_back(seconds);
+      std::printf("    %-22s  median %6.1f ms   longest %6.1f ms\n", what, median(worst) * 1e3,
+                  *std::max_element(worst.begin(), worst.end()) * 1e3);
+    }
   }
+  if (startOnly) return 0;
   std::printf("  frame time against an empty clear-and-present frame in the same window (medians of %d rounds of %d"
               " frames each)\n",
               kRounds, kRoundFrames);

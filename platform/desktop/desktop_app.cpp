@@ -40,6 +40,32 @@ constexpr double kFixedFrameSeconds = 1.0 / 60;
 // A frame longer than this (a breakpoint, a dragged window) is not replayed as game time.
 constexpr double kLongestFrameSeconds = 0.25;
 
+// The main thread's steps up to the first frame, each timed from the end of
+// the one before.
+class StartUpClock {
+ public:
+  void step(const char* name) {
+    const double t = FramePacer::now();
+    steps_.push_back({name, t - last_});
+    last_ = t;
+  }
+  // Time inside the coming step that belongs to the one after it (the
+  // first frame's draw runs inside the world's update).
+  void carryOver(double seconds) { carried_ += seconds; }
+  void stepCarrying(const char* name) {
+    step(name);
+    steps_.back().seconds -= carried_;
+    last_ -= carried_;
+    carried_ = 0;
+  }
+  const std::vector<StartUpStep>& steps() const { return steps_; }
+
+ private:
+  double last_ = FramePacer::now();
+  double carried_ = 0;
+  std::vector<StartUpStep> steps_;
+};
+
 class DesktopSession {
  public:
   explicit DesktopSession(const DesktopOptions& o) : options_(o), fixedClock_(o.screenshot.has_value()) {}
@@ -73,6 +99,7 @@ class DesktopSession {
   bool quit_ = false;
   bool startedUp_ = false;
   double clock_ = 0;
+  StartUpClock startUp_;
 };
 
 // The sample count the "multisample" setting asks for. The setting is read
@@ -109,6 +136,7 @@ int DesktopSession::run() {
   wo.multisample = windowMultisample(options_);
   try {
     window_ = std::make_unique<DesktopWindow>(wo);
+    startUp_.step("window");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "glenmarrow: %s\n", e.what());
     try {
@@ -117,7 +145,6 @@ int DesktopSession::run() {
     }
     return kNoWindow;
   }
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   // Programs linked at an earlier start are taken from the data folder's cache.
   programs_ = std::make_unique<ProgramCache>(options_.dataDir / "cache" / "programs",
@@ -125,7 +152,9 @@ int DesktopSession::run() {
   try {
     RendererOptions rendering;
     rendering.programCache = programs_.get();
+    startUp_.step("program cache");
     renderer_ = std::make_unique<Renderer>(rendering);
+    startUp_.step("renderer");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "glenmarrow: the renderer cannot start: %s\n", e.what());
     try {
@@ -137,6 +166,7 @@ int DesktopSession::run() {
 
   try {
     runtime_ = loading.get();
+    startUp_.step("waiting for content");
   } catch (const ContentError& e) {
     std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
     return 1;
@@ -182,7 +212,10 @@ int DesktopSession::run() {
   // depends on drawing, and software GL makes every skipped frame count.
   bool draw = true;
   world.setRenderHook([&] {
-    if (draw) renderer_->drawWorld(world, dw, dh);
+    if (!draw) return;
+    const double t0 = startedUp_ ? 0 : FramePacer::now();
+    renderer_->drawWorld(world, dw, dh);
+    if (!startedUp_) startUp_.carryOver(FramePacer::now() - t0);
   });
   runtime_->feedInput = [&](Input& in) {
     pending_.feed(in);
@@ -191,7 +224,9 @@ int DesktopSession::run() {
     host_->update(frameSeconds_, in);
   };
   try {
+    startUp_.step("host and settings");
     runtime_->start(options_.scene);
+    startUp_.step("scene");
   } catch (const ContentError& e) {
     std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
     return 1;
@@ -201,6 +236,7 @@ int DesktopSession::run() {
 
   int status = 0;
   double last = FramePacer::now();
+  double lastShown = last;
   while (!quit_) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
@@ -215,12 +251,15 @@ int DesktopSession::run() {
     const bool shotDue = options_.screenshot && clock_ + dt + 1e-9 >= options_.screenshotAt;
     draw = !options_.screenshot || shotDue;
     frameSeconds_ = dt;
+    if (!startedUp_) startUp_.step("events");
     runtime_->frame(dt);
     clock_ += dt;
+    if (!startedUp_) startUp_.stepCarrying("first update");
     if (draw) {
       renderer_->drawGui(world.gui(), dw, dh);
       host_->queueOverlays(dw, dh, networkAds_.fullScreenUp(world));
       renderer_->drawOverlays(dw, dh);
+      if (!startedUp_) startUp_.step("first draw");
     } else {
       Overlay::clear();
     }
@@ -239,7 +278,13 @@ int DesktopSession::run() {
     if (draw) {
       window_->swap();
       renderer_->endFrame();
-      if (runtime_->framesRun() == 1 && options_.afterFirstFrame) options_.afterFirstFrame();
+      if (!startedUp_) startUp_.step("present");
+      if (runtime_->framesRun() == 1 && options_.afterFirstFrame) options_.afterFirstFrame(startUp_.steps());
+      if (options_.afterFrame) {
+        const double shown = FramePacer::now();
+        options_.afterFrame(shown - lastShown);
+        lastShown = shown;
+      }
     }
     if (!startedUp_) finishStartUp();
     if (finished()) break;
@@ -269,11 +314,13 @@ int DesktopSession::run() {
 
 // What can wait until the first picture is up: opening the audio device,
 // which takes from a few ms to a tenth of a second (longer where there is no
-// sound card and every driver is tried), and writing the programs compiled at
+// sound card and every driver is tried), looking for gamepads (SDL then
+// reports the ones plugged in as added), and writing the programs compiled at
 // this start to the cache. Sounds asked for in the first frame start from
 // their beginning once the device pulls the mixer.
 void DesktopSession::finishStartUp() {
   startedUp_ = true;
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   programs_->storePending();
   // The device mixes when there is one; without it the runtime keeps pulling
   // the mixer itself each frame, so sounds still end on time.

@@ -12,6 +12,12 @@
 
 namespace gm {
 
+// One step of the main thread's way to the first frame, in seconds.
+struct StartUpStep {
+  const char* name;
+  double seconds;
+};
+
 struct DesktopOptions {
   std::optional<std::filesystem::path> contentDir;
   std::filesystem::path dataDir;
@@ -25,8 +31,12 @@ struct DesktopOptions {
   bool mute = false;
   int width = 540, height = 960;  // window points
   // Called once the first frame is handed to the window (the start-up
-  // benchmark stops its clock there).
-  std::function<void()> afterFirstFrame;
+  // benchmark stops its clock there), with what the main thread spent on
+  // each step of the start.
+  std::function<void(const std::vector<StartUpStep>&)> afterFirstFrame;
+  // Called after every presented frame with the wall time since the one
+  // before (the first: since the frame loop began).
+  std::function<void(double seconds)> afterFrame;
 };
 
 // Returned by runDesktop when no window can be opened (no display, no GL 3.3
