@@ -21,7 +21,7 @@ GLuint compileStage(const ShaderProgramSource& src, ShaderDialect dialect, Shade
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
     glDeleteShader(s);
-    throw std::runtime_error(std::string("the ") + src.name + (stage == ShaderStage::Vertex ? " vertex" : " fragment") +
+    throw ProgramError(std::string("the ") + src.name + (stage == ShaderStage::Vertex ? " vertex" : " fragment") +
                              " shader (" + std::string(shaderPrefix(dialect, stage).substr(0, 17)) +
                              ") does not compile: " + log);
   }
@@ -59,10 +59,17 @@ void Program::build(const ShaderProgramSource& src, ShaderDialect dialect, std::
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(id, sizeof log, nullptr, log);
-    throw std::runtime_error(std::string("the ") + src.name + " program does not link: " + log);
+    glDeleteProgram(id);
+    id = 0;
+    throw ProgramError(std::string("the ") + src.name + " program does not link: " + log);
   }
   if (cache) cache->store(vertex, fragment, id);
   for (const char* n : names) uniforms[n] = glGetUniformLocation(id, n);
+}
+
+void LazyProgram::build() {
+  program_.build(*source_, dialect_, {}, cache_);
+  for (const char* n : uniforms_) program_.uniforms[n] = glGetUniformLocation(program_.id, n);
 }
 
 void Program::release() {

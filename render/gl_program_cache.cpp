@@ -138,6 +138,9 @@ void ProgramCache::storePending() {
 
 void ProgramCache::write(const Pending& p) {
   const GLuint program = p.program;
+  // An error left by earlier drawing is not this program's.
+  while (gl::glGetError() != GL_NO_ERROR) {
+  }
   GLint length = 0;
   gl::glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
   if (length <= 0 || size_t(length) > kLargestBinary) return;

@@ -163,12 +163,18 @@ struct Renderer::Impl {
   RendererOptions options;
   // Textured materials and untextured ones (most) have programs of their own;
   // the colour and lighting switch are set for every draw, so looked up once.
+  // Each program is linked when first drawn with, or ahead by
+  // buildNextProgram(); a camera pass sets its uniforms in a mesh program
+  // the first time it draws with it.
   struct MeshProgram {
-    Program program;
+    explicit MeshProgram(LazyProgram p) : lazy(std::move(p)) {}
+    LazyProgram lazy;
+    GLuint id = 0;
     GLint color = -1, lit = -1;
+    bool passSet = false;  // this pass's uniforms are set
   };
   MeshProgram texturedMesh, plainMesh;
-  Program text, overlay;
+  LazyProgram textProgram, overlayProgram;
   GLuint boundProgram = 0;  // within a camera pass
   struct {
     GLint model, color;
@@ -176,6 +182,7 @@ struct Renderer::Impl {
   struct {
     GLint rect, color;
   } overlayPerDraw{};
+  bool textPerDrawFound = false, overlayPerDrawFound = false;
   GLuint overlayVao = 0, overlayVbo = 0;
   // Model and normal matrices of every mesh instance a pass draws, uploaded
   // once per pass; a batch is a run of instances of one mesh and material.
@@ -210,7 +217,44 @@ struct Renderer::Impl {
   std::set<std::string> warned;
   RenderStats stats;
 
-  explicit Impl(RendererOptions o) : options(std::move(o)), fonts(options.fontDir) {}
+  explicit Impl(RendererOptions o)
+      : options(std::move(o)),
+        texturedMesh(meshProgram(kMeshProgram)),
+        plainMesh(meshProgram(kPlainMeshProgram)),
+        textProgram(kTextProgram, options.dialect,
+                    {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"},
+                    options.programCache),
+        overlayProgram(kOverlayProgram, options.dialect, {"uRect", "uColor", "uTexture"}, options.programCache),
+        fonts(options.fontDir) {}
+
+  LazyProgram meshProgram(const ShaderProgramSource& source) const {
+    return LazyProgram(source, options.dialect,
+                       {"uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor", "uAmbient", "uLit",
+                        "uFogColor", "uFog"},
+                       options.programCache);
+  }
+  MeshProgram& built(MeshProgram& p) {
+    if (!p.id) {
+      const Program& program = p.lazy.get();
+      p.color = program["uColor"];
+      p.lit = program["uLit"];
+      p.id = program.id;
+    }
+    return p;
+  }
+  // The widget pass may be the first to build the text program.
+  const Program& text() {
+    const Program& p = textProgram.get();
+    if (!textPerDrawFound) textPerDraw = {p["uModel"], p["uColor"]};
+    textPerDrawFound = true;
+    return p;
+  }
+  const Program& overlay() {
+    const Program& p = overlayProgram.get();
+    if (!overlayPerDrawFound) overlayPerDraw = {p["uRect"], p["uColor"]};
+    overlayPerDrawFound = true;
+    return p;
+  }
 
   void warnOnce(const std::string& key, const std::string& message) {
     if (warned.insert(key).second) Log::warning(message);
@@ -296,6 +340,12 @@ struct Renderer::Impl {
     Vec3 toLight;
     Color color;
   };
+  // The camera pass being drawn, for the mesh programs' pass uniforms.
+  struct PassLight {
+    const CameraPass* pass;
+    const Sun* sun;
+    const RenderSettings* settings;
+  } passLight{};
 
   Sun sun(const World& world) {
     world.collectIfChanged(lights, lightsSeen);
@@ -332,7 +382,18 @@ struct Renderer::Impl {
     boundProgram = id;
   }
 
-  // A program keeps its uniforms: the pass's are set once in each.
+  // A program keeps its uniforms: the pass's are set once in each, before
+  // its first draw of the pass.
+  const MeshProgram& useMeshProgram(bool textured) {
+    MeshProgram& p = built(textured ? texturedMesh : plainMesh);
+    if (!p.passSet) {
+      setMeshPassUniforms(p.lazy.get(), *passLight.pass, *passLight.sun, *passLight.settings);
+      p.passSet = true;
+    }
+    useProgram(p.id);
+    return p;
+  }
+
   void setMeshPassUniforms(const Program& mesh, const CameraPass& pass, const Sun& s, const RenderSettings& rs) {
     const Camera& cam = *pass.camera;
     useProgram(mesh.id);
@@ -347,6 +408,7 @@ struct Renderer::Impl {
   }
 
   void useTextProgram(const CameraPass& pass, const RenderSettings& rs) {
+    const Program& text = this->text();
     useProgram(text.id);
     setMat4(text["uView"], pass.matrices.view);
     setMat4(text["uViewProjection"], pass.matrices.viewProjection);
@@ -433,8 +495,7 @@ struct Renderer::Impl {
     const MaterialState& m = material(*v.material);
     const GpuMesh& g = meshes.get(v.renderer->mesh);
     if (g.indexCount == 0) return;
-    const MeshProgram& p = m.textured ? texturedMesh : plainMesh;
-    useProgram(p.program.id);
+    const MeshProgram& p = useMeshProgram(m.textured);
     glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     glUniform1f(p.lit, lit && !m.shadow ? 1.f : 0.f);
     if (m.textured) glBindTexture(GL_TEXTURE_2D, m.texture);
@@ -491,8 +552,8 @@ struct Renderer::Impl {
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     boundProgram = 0;
-    setMeshPassUniforms(texturedMesh.program, pass, s, rs);
-    setMeshPassUniforms(plainMesh.program, pass, s, rs);
+    passLight = {&pass, &s, &rs};
+    texturedMesh.passSet = plainMesh.passSet = false;
     gatherBatches(pass);
     for (const Batch& b : opaqueBatches) drawBatch(b, lit);
 
@@ -516,7 +577,7 @@ struct Renderer::Impl {
         drawBatch(blendedBatches[blendedBatch[k]], lit);
         continue;
       }
-      if (textProgramSet) useProgram(text.id);
+      if (textProgramSet) useProgram(textProgram.get().id);
       else useTextProgram(pass, rs);
       textProgramSet = true;
       drawText(drawList.texts()[item.index]);
@@ -569,23 +630,24 @@ struct Renderer::Impl {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, width, height);
     glActiveTexture(GL_TEXTURE0);
-    bool textProgram = false, overlayProgram = false;
+    bool textProgramSet = false, overlayProgramSet = false;
     for (const OverlayItem& item : items) {
       PixelRect r = overlayRect(item, width, height);
       if (item.isText()) {
-        if (!textProgram) useScreenTextProgram(width, height);
-        textProgram = true;
-        overlayProgram = false;
+        if (!textProgramSet) useScreenTextProgram(width, height);
+        textProgramSet = true;
+        overlayProgramSet = false;
         drawScreenText(item, r);
         continue;
       }
-      if (!overlayProgram) {
+      if (!overlayProgramSet) {
+        const Program& overlay = this->overlay();
         glUseProgram(overlay.id);
         glUniform1i(overlay["uTexture"], 0);
         glBindVertexArray(overlayVao);
       }
-      overlayProgram = true;
-      textProgram = false;
+      overlayProgramSet = true;
+      textProgramSet = false;
       glUniform4f(overlayPerDraw.rect, r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f,
                   r.width / float(width) * 2.f, r.height / float(height) * 2.f);
       glUniform4f(overlayPerDraw.color, item.color.r, item.color.g, item.color.b, item.color.a);
@@ -600,6 +662,7 @@ struct Renderer::Impl {
 
   // Pixels with the origin at the bottom-left, as overlay rectangles count them.
   void useScreenTextProgram(int width, int height) {
+    const Program& text = this->text();
     glUseProgram(text.id);
     Mat4 toClip;
     toClip.at(0, 0) = 2.f / float(width);
@@ -695,20 +758,7 @@ struct Renderer::Impl {
 Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   Impl& r = *impl_;
   ProgramCache* cache = r.options.programCache;
-  for (auto [program, source] : {std::pair{&r.texturedMesh, &kMeshProgram}, std::pair{&r.plainMesh, &kPlainMeshProgram}}) {
-    program->program.build(*source, r.options.dialect,
-                           {"uView", "uViewProjection", "uColor", "uMainTex", "uToLight", "uLightColor", "uAmbient",
-                            "uLit", "uFogColor", "uFog"},
-                           cache);
-    program->color = program->program["uColor"];
-    program->lit = program->program["uLit"];
-  }
-  r.text.build(kTextProgram, r.options.dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"},
-               cache);
-  r.overlay.build(kOverlayProgram, r.options.dialect, {"uRect", "uColor", "uTexture"}, cache);
   glGenBuffers(1, &r.instanceVbo);
-  r.textPerDraw = {r.text["uModel"], r.text["uColor"]};
-  r.overlayPerDraw = {r.overlay["uRect"], r.overlay["uColor"]};
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   glGenVertexArrays(1, &r.overlayVao);
   glBindVertexArray(r.overlayVao);
@@ -727,7 +777,22 @@ Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::
                               return a;
                             },
                             [&r](const FontAtlas& a) { return r.atlasTexture(a); }},
-      cache);
+      r.textProgram, cache);
+  if (!r.options.programsWhenUsed)
+    while (buildNextProgram()) {
+    }
+}
+
+bool Renderer::buildNextProgram() {
+  Impl& r = *impl_;
+  // In the order a scene is likely to want them.
+  if (!r.texturedMesh.id) r.built(r.texturedMesh);
+  else if (!r.plainMesh.id) r.built(r.plainMesh);
+  else if (!r.textProgram.built()) r.text();
+  else if (!r.overlayProgram.built()) r.overlay();
+  else if (!r.widgets->spriteProgram().built()) r.widgets->spriteProgram().get();
+  else return false;
+  return true;
 }
 
 Renderer::~Renderer() {
@@ -744,10 +809,10 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &r.screenTextVao);
   }
   glDeleteVertexArrays(1, &r.overlayVao);
-  r.texturedMesh.program.release();
-  r.plainMesh.program.release();
-  r.text.release();
-  r.overlay.release();
+  r.texturedMesh.lazy.release();
+  r.plainMesh.lazy.release();
+  r.textProgram.release();
+  r.overlayProgram.release();
 }
 
 void Renderer::drawWorld(World& world, int width, int height) { impl_->drawWorld(world, width, height); }

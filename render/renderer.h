@@ -28,8 +28,13 @@ struct RendererOptions {
   ShaderDialect dialect = ShaderDialect::Gl330Core;
   std::filesystem::path fontDir = defaultFontDir();
   // Linked programs of earlier starts (render/gl_program_cache.h); used while
-  // the renderer is made, optional.
+  // programs are built, optional.
   ProgramCache* programCache = nullptr;
+  // Each program is linked when first drawn with, or by buildNextProgram(),
+  // instead of all while the renderer is made: a start then links only what
+  // its first frame shows. A program that does not build then throws
+  // ProgramError (render/gl_program.h) from the draw that needs it.
+  bool programsWhenUsed = false;
 };
 
 struct RenderStats {
@@ -46,7 +51,8 @@ struct RenderStats {
 
 class Renderer {
  public:
-  // Throws std::runtime_error when a shader does not compile or link.
+  // Throws std::runtime_error (ProgramError) when a shader does not compile
+  // or link, unless programs are built when used.
   explicit Renderer(RendererOptions options = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -60,6 +66,9 @@ class Renderer {
   void drawOverlays(int width, int height);
   // Frees what was not used for a while; call once per presented frame.
   void endFrame();
+  // Links one program not built yet; false when every one is. Throws
+  // ProgramError.
+  bool buildNextProgram();
 
   const RenderStats& stats() const;
 

@@ -68,16 +68,16 @@ Mat4 screenProjection(int width, int height) {
 
 const ShaderProgramSource kWidgetSpriteProgram{"widget sprite", kSpriteVertex, kSpriteFragment};
 
-WidgetPass::WidgetPass(ShaderDialect dialect, Resources resources, ProgramCache* programs)
-    : resources_(std::move(resources)), labels_([](GpuLabel& g) {
+WidgetPass::WidgetPass(ShaderDialect dialect, Resources resources, LazyProgram& text, ProgramCache* programs)
+    : resources_(std::move(resources)),
+      sprite_(kWidgetSpriteProgram, dialect,
+              {"uRect", "uSize", "uUv", "uRadius", "uBorder", "uColor", "uBorderColor", "uTexture"}, programs),
+      text_(text),
+      labels_([](GpuLabel& g) {
         GlyphBuffer b{g.vao, g.vbo, g.vertexCount};
         releaseGlyphs(b);
         g = {};
       }) {
-  sprite_.build(kWidgetSpriteProgram, dialect,
-                {"uRect", "uSize", "uUv", "uRadius", "uBorder", "uColor", "uBorderColor", "uTexture"}, programs);
-  text_.build(kTextProgram, dialect, {"uModel", "uView", "uViewProjection", "uColor", "uAtlas", "uFogColor", "uFog"},
-              programs);
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   glGenVertexArrays(1, &quadVao_);
   glBindVertexArray(quadVao_);
@@ -94,7 +94,6 @@ WidgetPass::~WidgetPass() {
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &quadVao_);
   sprite_.release();
-  text_.release();
 }
 
 void WidgetPass::prepare(World& world, int width, int height) {
@@ -122,26 +121,36 @@ int WidgetPass::drawUpTo(float cameraDepth, int width, int height) {
   glViewport(0, 0, width, height);
   glActiveTexture(GL_TEXTURE0);
 
-  glUseProgram(text_.id);
-  Mat4 identity;
-  Mat4 projection = screenProjection(width, height);
-  glUniformMatrix4fv(text_["uView"], 1, GL_FALSE, identity.data());
-  glUniformMatrix4fv(text_["uViewProjection"], 1, GL_FALSE, projection.data());
-  glUniform3f(text_["uFog"], 0, 1, 0);
-  glUniform3f(text_["uFogColor"], 0, 0, 0);
-  glUniform1i(text_["uAtlas"], 0);
-  glUseProgram(sprite_.id);
-  glUniform1i(sprite_["uTexture"], 0);
-
+  // Each program's uniforms for these roots are set before its first draw
+  // (the text program is the renderer's too, which sets its own).
+  bool spriteSet = false, textSet = false;
+  GLuint bound = 0;
+  auto use = [&bound](GLuint id) {
+    if (id != bound) glUseProgram(id);
+    bound = id;
+  };
   int calls = 0;
-  bool spriteProgram = true;
   for (; drawn_ < end; ++drawn_) {
     const WidgetDraw& d = items[drawn_];
     if (d.sprite) {
-      if (!spriteProgram) glUseProgram(sprite_.id), spriteProgram = true;
+      const Program& sprite = sprite_.get();
+      use(sprite.id);
+      if (!spriteSet) glUniform1i(sprite["uTexture"], 0);
+      spriteSet = true;
       drawSprite(d, width, height);
     } else {
-      if (spriteProgram) glUseProgram(text_.id), spriteProgram = false;
+      const Program& text = text_.get();
+      use(text.id);
+      if (!textSet) {
+        Mat4 identity;
+        Mat4 projection = screenProjection(width, height);
+        glUniformMatrix4fv(text["uView"], 1, GL_FALSE, identity.data());
+        glUniformMatrix4fv(text["uViewProjection"], 1, GL_FALSE, projection.data());
+        glUniform3f(text["uFog"], 0, 1, 0);
+        glUniform3f(text["uFogColor"], 0, 0, 0);
+        glUniform1i(text["uAtlas"], 0);
+      }
+      textSet = true;
       drawLabel(d, width, height);
     }
     ++calls;
@@ -155,6 +164,7 @@ int WidgetPass::drawUpTo(float cameraDepth, int width, int height) {
 
 void WidgetPass::drawSprite(const WidgetDraw& d, int width, int height) {
   const UISprite& s = *d.sprite;
+  const Program& sprite = sprite_.get();
   WidgetRect r = d.rect;
   float u1 = 1, v1 = 1;
   // The fill keeps the box's shape (a shorter rounded bar) and shows the
@@ -164,15 +174,15 @@ void WidgetPass::drawSprite(const WidgetDraw& d, int width, int height) {
   if (s.fillDirection == FillDirection::Horizontal) r.width *= fill, u1 = fill;
   else r.height *= fill, v1 = fill;
   float radius = std::min({s.cornerRadius * d.pixelsPerUnit, r.width * 0.5f, r.height * 0.5f});
-  glUniform4f(sprite_["uRect"], r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f, r.width / float(width) * 2.f,
+  glUniform4f(sprite["uRect"], r.x / float(width) * 2.f - 1.f, r.y / float(height) * 2.f - 1.f, r.width / float(width) * 2.f,
               r.height / float(height) * 2.f);
-  glUniform2f(sprite_["uSize"], r.width, r.height);
-  glUniform4f(sprite_["uUv"], 0, 0, u1, v1);
-  glUniform1f(sprite_["uRadius"], std::max(radius, 0.f));
-  glUniform1f(sprite_["uBorder"], s.borderWidth * d.pixelsPerUnit);
-  glUniform4f(sprite_["uColor"], d.color.r, d.color.g, d.color.b, d.color.a);
+  glUniform2f(sprite["uSize"], r.width, r.height);
+  glUniform4f(sprite["uUv"], 0, 0, u1, v1);
+  glUniform1f(sprite["uRadius"], std::max(radius, 0.f));
+  glUniform1f(sprite["uBorder"], s.borderWidth * d.pixelsPerUnit);
+  glUniform4f(sprite["uColor"], d.color.r, d.color.g, d.color.b, d.color.a);
   Color b = s.borderColor;
-  glUniform4f(sprite_["uBorderColor"], b.r, b.g, b.b, b.a * (d.color.a / std::max(s.color.a, 1e-6f)));
+  glUniform4f(sprite["uBorderColor"], b.r, b.g, b.b, b.a * (d.color.a / std::max(s.color.a, 1e-6f)));
   glBindTexture(GL_TEXTURE_2D, resources_.texture(s.texture));
   glBindVertexArray(quadVao_);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -229,8 +239,9 @@ void WidgetPass::drawLabel(const WidgetDraw& d, int width, int height) {
   model.at(1, 1) = size;
   model.at(0, 3) = std::round(x);
   model.at(1, 3) = std::round(y);
-  glUniformMatrix4fv(text_["uModel"], 1, GL_FALSE, model.data());
-  glUniform4f(text_["uColor"], d.color.r, d.color.g, d.color.b, d.color.a);
+  const Program& text = text_.get();
+  glUniformMatrix4fv(text["uModel"], 1, GL_FALSE, model.data());
+  glUniform4f(text["uColor"], d.color.r, d.color.g, d.color.b, d.color.a);
   glBindTexture(GL_TEXTURE_2D, g->atlas);
   glBindVertexArray(g->vao);
   glDrawArrays(GL_TRIANGLES, 0, g->vertexCount);

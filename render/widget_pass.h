@@ -29,7 +29,8 @@ class WidgetPass {
     std::function<GLuint(const FontAtlas&)> atlasTexture;
   };
 
-  WidgetPass(ShaderDialect dialect, Resources resources, ProgramCache* programs = nullptr);
+  // `text` is the renderer's text program, which labels share.
+  WidgetPass(ShaderDialect dialect, Resources resources, LazyProgram& text, ProgramCache* programs = nullptr);
   ~WidgetPass();
   WidgetPass(const WidgetPass&) = delete;
   WidgetPass& operator=(const WidgetPass&) = delete;
@@ -41,6 +42,8 @@ class WidgetPass {
   int drawUpTo(float cameraDepth, int width, int height);
   int drawRest(int width, int height);
   void endFrame() { labels_.endFrame(); }
+  // The sprite program, linked when the first sprite draws or ahead.
+  LazyProgram& spriteProgram() { return sprite_; }
 
  private:
   struct GpuLabel {
@@ -54,7 +57,8 @@ class WidgetPass {
   void drawLabel(const WidgetDraw& d, int width, int height);
 
   Resources resources_;
-  Program sprite_, text_;
+  LazyProgram sprite_;
+  LazyProgram& text_;
   GLuint quadVao_ = 0, quadVbo_ = 0;
   WidgetDrawList list_;
   size_t drawn_ = 0;  // items of list_ already drawn this frame

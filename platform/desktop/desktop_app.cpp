@@ -27,6 +27,7 @@
 #include "platform/headless/runtime.h"
 #include "platform/host/local_host.h"
 #include "platform/host/network_ad_watch.h"
+#include "render/gl_program.h"
 #include "render/gl_program_cache.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
@@ -76,6 +77,7 @@ class DesktopSession {
   void handle(const SDL_Event& e);
   void openController(int index);
   void finishStartUp();
+  bool buildNextProgram();
   bool finished() const;
 
   const DesktopOptions& options_;
@@ -98,6 +100,7 @@ class DesktopSession {
   WindowFocus focus_;
   bool quit_ = false;
   bool startedUp_ = false;
+  bool programsReady_ = false;  // every GL program is linked
   double clock_ = 0;
   StartUpClock startUp_;
 };
@@ -152,6 +155,7 @@ int DesktopSession::run() {
   try {
     RendererOptions rendering;
     rendering.programCache = programs_.get();
+    rendering.programsWhenUsed = true;
     startUp_.step("program cache");
     renderer_ = std::make_unique<Renderer>(rendering);
     startUp_.step("renderer");
@@ -205,8 +209,7 @@ int DesktopSession::run() {
   window_->drawableSize(dw, dh);
   Log::info("window: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels on " + SDL_GetCurrentVideoDriver() +
             ", " + window_->glDescription() + ", " +
-            (window_->multisample() > 0 ? std::to_string(window_->multisample()) + "x multisampling" : "no multisampling") +
-            ", " + std::to_string(programs_->stats().hits) + " GL programs from the cache");
+            (window_->multisample() > 0 ? std::to_string(window_->multisample()) + "x multisampling" : "no multisampling"));
 
   // A screenshot run draws only the frame it keeps: nothing in the game
   // depends on drawing, and software GL makes every skipped frame count.
@@ -252,16 +255,22 @@ int DesktopSession::run() {
     draw = !options_.screenshot || shotDue;
     frameSeconds_ = dt;
     if (!startedUp_) startUp_.step("events");
-    runtime_->frame(dt);
-    clock_ += dt;
-    if (!startedUp_) startUp_.stepCarrying("first update");
-    if (draw) {
-      renderer_->drawGui(world.gui(), dw, dh);
-      host_->queueOverlays(dw, dh, networkAds_.fullScreenUp(world));
-      renderer_->drawOverlays(dw, dh);
-      if (!startedUp_) startUp_.step("first draw");
-    } else {
-      Overlay::clear();
+    try {
+      runtime_->frame(dt);
+      clock_ += dt;
+      if (!startedUp_) startUp_.stepCarrying("first update");
+      if (draw) {
+        renderer_->drawGui(world.gui(), dw, dh);
+        host_->queueOverlays(dw, dh, networkAds_.fullScreenUp(world));
+        renderer_->drawOverlays(dw, dh);
+        if (!startedUp_) startUp_.step("first draw");
+      } else {
+        Overlay::clear();
+      }
+    } catch (const ProgramError& ex) {
+      std::fprintf(stderr, "glenmarrow: the renderer cannot draw: %s\n", ex.what());
+      status = 1;
+      break;
     }
 
     if (shotDue) {
@@ -287,6 +296,10 @@ int DesktopSession::run() {
       }
     }
     if (!startedUp_) finishStartUp();
+    else if (!programsReady_ && !buildNextProgram()) {
+      status = 1;
+      break;
+    }
     if (finished()) break;
     // A window in the background still runs (the scripts pause themselves)
     // but need not draw faster than this.
@@ -314,19 +327,34 @@ int DesktopSession::run() {
 
 // What can wait until the first picture is up: opening the audio device,
 // which takes from a few ms to a tenth of a second (longer where there is no
-// sound card and every driver is tried), looking for gamepads (SDL then
-// reports the ones plugged in as added), and writing the programs compiled at
-// this start to the cache. Sounds asked for in the first frame start from
-// their beginning once the device pulls the mixer.
+// sound card and every driver is tried), and looking for gamepads (SDL then
+// reports the ones plugged in as added). Sounds asked for in the first frame
+// start from their beginning once the device pulls the mixer.
 void DesktopSession::finishStartUp() {
   startedUp_ = true;
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  programs_->storePending();
   // The device mixes when there is one; without it the runtime keeps pulling
   // the mixer itself each frame, so sounds still end on time.
   const bool sound = !options_.mute && audio_.open(44100, 2);
   if (sound) audio_.attach(&runtime_->mixer());
   runtime_->setRenderAudio(!sound);
+}
+
+// The programs the first frame did not need, one a frame after it (each
+// takes a few ms on a software rasteriser, well within a frame's idle time),
+// so none is linked in the middle of a later scene's first frame; then they
+// go to the cache. False when one does not build.
+bool DesktopSession::buildNextProgram() {
+  try {
+    if (renderer_->buildNextProgram()) return true;
+  } catch (const ProgramError& e) {
+    std::fprintf(stderr, "glenmarrow: the renderer cannot start: %s\n", e.what());
+    return false;
+  }
+  programsReady_ = true;
+  programs_->storePending();
+  Log::info("GL programs: all linked, " + std::to_string(programs_->stats().hits) + " from the cache");
+  return true;
 }
 
 bool DesktopSession::finished() const {
