@@ -58,9 +58,10 @@ Transform* Transform::root() {
   return t;
 }
 
-void Transform::invalidate() {
+void Transform::invalidate(bool ownRotationOnly) {
   ++version_;
-  worldValid_ = false;
+  rotationValid_ = false;
+  if (!ownRotationOnly) placeValid_ = false;
   for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->transformChanged();
   for (auto* c : children_) c->invalidate();
 }
@@ -97,7 +98,7 @@ void Transform::setLocalPosition(Vec3 p) {
 void Transform::setLocalRotation(Quat q) {
   localRotation_ = q.normalized();
   eulerHintValid_ = false;
-  invalidate();
+  invalidate(true);
 }
 
 Vec3 Transform::localEulerAngles() const {
@@ -112,7 +113,7 @@ void Transform::setLocalEulerAngles(Vec3 d, Quat rotation) {
   localRotation_ = rotation;
   eulerHint_ = d;
   eulerHintValid_ = true;
-  invalidate();
+  invalidate(true);
 }
 
 void Transform::setLocalScale(Vec3 s) {
@@ -121,19 +122,21 @@ void Transform::setLocalScale(Vec3 s) {
   invalidate();
 }
 
-void Transform::updateWorld() const {
-  if (worldValid_) return;
+void Transform::updatePlace() const {
   if (parent_) {
     parent_->updateWorld();
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = scale(parent_->worldScale_, localScale_);
     worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * scale(parent_->worldScale_, localPosition_);
   } else {
-    worldRotation_ = localRotation_;
     worldScale_ = localScale_;
     worldPosition_ = localPosition_;
   }
-  worldValid_ = true;
+  placeValid_ = true;
+}
+
+void Transform::updateRotation() const {
+  worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  rotationValid_ = true;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -177,7 +180,7 @@ void Transform::rotate(Vec3 e) {
   } else {
     eulerHintValid_ = false;
   }
-  invalidate();
+  invalidate(true);
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {

@@ -69,12 +69,12 @@ class Transform {
 
   // Inline while the cached world pose is valid: everything reads positions.
   Vec3 position() const {
-    if (!worldValid_) updateWorld();
+    if (!placeValid_) updatePlace();
     return worldPosition_;
   }
   void setPosition(Vec3 p);
   Quat rotation() const {
-    if (!worldValid_) updateWorld();
+    if (!rotationValid_) updateRotation();
     return worldRotation_;
   }
   void setRotation(Quat q);
@@ -103,8 +103,16 @@ class Transform {
  private:
   friend class World;
   friend class GameObject;
-  void invalidate();
-  void updateWorld() const;
+  // A change of this transform's own rotation leaves its world position
+  // and scale as they were (a spinning item is not moved); every other
+  // change, and any change of an ancestor, invalidates the whole world pose.
+  void invalidate(bool ownRotationOnly = false);
+  void updatePlace() const;
+  void updateRotation() const;
+  void updateWorld() const {
+    if (!placeValid_) updatePlace();
+    if (!rotationValid_) updateRotation();
+  }
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -116,7 +124,8 @@ class Transform {
   Vec3 eulerHint_{};
   bool eulerHintValid_ = true;
 
-  mutable bool worldValid_ = false;
+  mutable bool placeValid_ = false;     // worldPosition_ and worldScale_
+  mutable bool rotationValid_ = false;  // worldRotation_
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
   mutable Vec3 worldScale_{1, 1, 1};

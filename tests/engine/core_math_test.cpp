@@ -67,5 +67,32 @@ TEST(CoreMath, TransformHierarchy) {
   EXPECT_GT(kid->transform().version(), v);
 }
 
+// The world pose is cached and kept per part: a turn of an object's own
+// rotation keeps its position but must still move and turn everything below.
+TEST(CoreMath, CachedWorldPoseFollowsEveryKindOfChange) {
+  World w;
+  Transform& p = w.createObject("P")->transform();
+  Transform& k = w.createObject("K", &p)->transform();
+  Transform& g = w.createObject("G", &k)->transform();
+  p.setPosition({10, 0, 0});
+  k.setLocalPosition({1, 0, 0});
+  g.setLocalPosition({0, 0, 1});
+  expectNear(g.position(), {11, 0, 1});  // everything cached from here
+  p.rotateY(90);
+  expectNear(p.position(), {10, 0, 0});
+  expectNear(k.position(), {10, 0, -1});
+  expectNear(g.position(), {11, 0, -1});
+  k.setLocalRotation(Quat::euler({0, 90, 0}));
+  expectNear(k.position(), {10, 0, -1});
+  expectNear(k.forward(), {0, 0, -1});
+  expectNear(g.position(), {10, 0, -2});
+  k.setLocalEulerAngles({0, 0, 0});
+  expectNear(g.forward(), {1, 0, 0});
+  p.setLocalScale({2, 2, 2});
+  expectNear(k.position(), {10, 0, -2});
+  expectNear(g.position(), {12, 0, -2});
+  expectNear(g.transformPoint({0, 0, 1}), {14, 0, -2});
+}
+
 }  // namespace
 }  // namespace gm
