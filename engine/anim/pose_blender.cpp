@@ -1,5 +1,7 @@
 #include "engine/anim/pose_blender.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/core/log.h"
@@ -13,6 +15,31 @@ float dot4(Quat a, Quat b) { return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.
 void accumulate(Quat& sum, Quat ref, Quat q, float w) {
   if (dot4(ref, q) < 0) q = {-q.w, -q.x, -q.y, -q.z};
   sum = {sum.w + q.w * w, sum.x + q.x * w, sum.y + q.y * w, sum.z + q.z * w};
+}
+
+bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+// Whether every key holds the same value, so that sampling gives exactly it at
+// any time. Between two keys sampling adds (b - a) * u = +0, which keeps every
+// finite value but a negative zero: such curves are sampled as usual.
+bool heldValue(const std::vector<Vec3Key>& keys, Vec3& value) {
+  if (keys.empty()) return false;
+  const Vec3 v = keys.front().value;
+  for (float f : {v.x, v.y, v.z})
+    if (!std::isfinite(f) || (f == 0 && std::signbit(f))) return false;
+  for (const Vec3Key& k : keys)
+    if (!sameBits(k.value, v)) return false;
+  value = v;
+  return true;
+}
+
+Quat rotationOf(const ClipBinding::Target& t, Vec3 euler) {
+  if (!t.rotationCached || !sameBits(euler, t.cachedEuler)) {
+    t.cachedEuler = euler;
+    t.cachedRotation = Quat::euler(euler);
+    t.rotationCached = true;
+  }
+  return t.cachedRotation;
 }
 }  // namespace
 
@@ -38,7 +65,12 @@ ClipBinding PoseBlender::bind(const AnimationClip& clip, Transform& root, std::s
                    "\", which is not below " + root.gameObject().name() + "; that curve is ignored");
       continue;
     }
-    b.targets.push_back({&curve, channelFor(*t)});
+    ClipBinding::Target target;
+    target.curve = &curve;
+    target.channel = channelFor(*t);
+    target.positionHeld = heldValue(curve.position, target.heldPosition);
+    target.rotationHeld = heldValue(curve.rotation, target.heldEuler);
+    b.targets.push_back(target);
   }
   return b;
 }
@@ -58,13 +90,14 @@ void PoseBlender::add(const ClipBinding& binding, float clipTime, float weight) 
     Channel& c = channels_[target.channel];
     const AnimationCurve& curve = *target.curve;
     if (!curve.position.empty()) {
-      c.positionSum += sampleKeys(curve.position, clipTime) * weight;
+      const Vec3 p = target.positionHeld ? target.heldPosition : sampleKeys(curve.position, clipTime);
+      c.positionSum += p * weight;
       c.positionWeight += weight;
       ++c.positionCount;
     }
     if (!curve.rotation.empty()) {
-      Vec3 euler = sampleKeys(curve.rotation, clipTime);
-      Quat q = Quat::euler(euler);
+      const Vec3 euler = target.rotationHeld ? target.heldEuler : sampleKeys(curve.rotation, clipTime);
+      const Quat q = rotationOf(target, euler);
       if (c.rotationCount == 0) c.firstRotation = q;
       accumulate(c.rotationSum, c.firstRotation, q, weight);
       c.rotationWeight += weight;

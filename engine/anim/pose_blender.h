@@ -24,6 +24,15 @@ struct ClipBinding {
   struct Target {
     const AnimationCurve* curve = nullptr;
     size_t channel = 0;
+    // A curve whose keys all hold one value samples to it at any time, so it
+    // is read once, at binding.
+    bool positionHeld = false, rotationHeld = false;
+    Vec3 heldPosition, heldEuler;
+    // The last angles sampled and their rotation, reused while the angles
+    // stay the same bit for bit (a bone at rest, a flat stretch of keys).
+    mutable bool rotationCached = false;
+    mutable Vec3 cachedEuler;
+    mutable Quat cachedRotation;
   };
   const AnimationClip* clip = nullptr;
   std::vector<Target> targets;
