@@ -196,28 +196,84 @@ void Planner::buildPhases() {
   // The first step of a plan at which a phase can be reached from where a
   // plan starts (running, ducking, taking off or in the jump under way):
   // the others' rows are never read and not worked out.
-  firstStep_.fill(0);
-  for (int v = 0; v < kPhases; ++v)
-    if (phases_[size_t(v)].leadFrom != LeadFrom::Fixed) firstStep_[size_t(v)] = phases_[size_t(v)].offset;
+  // A breadth-first walk of the phases' steps, a jump meeting the ground
+  // after any of its steps (up a slope it lands early).
+  firstStep_.fill(kHorizon + 1);
+  std::vector<int> queue;
+  auto reach = [&](int v, int at) {
+    if (v < 0 || firstStep_[size_t(v)] <= at) return;
+    firstStep_[size_t(v)] = at;
+    queue.push_back(v);
+  };
+  for (int v : {int(kRunning), int(kJumpPending), int(kCurrentJump)}) reach(v, 0);
+  for (int k = 1; k <= kDuckSteps; ++k) reach(duck0_ + k - 1, 0);
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const int v = queue[q];
+    const Phase& p = phases_[size_t(v)];
+    const int at = firstStep_[size_t(v)] + 1;
+    for (int to : {p.next, p.jumpTo, p.duckTo, p.landTo, p.arriveTo, p.laneTo}) reach(to, at);
+  }
 
-  air0_.assign(size_t(kHorizon + 1) * kAirColumns, 0.f);
-  air1_ = air0_;
-  ground0_.assign(size_t(kHorizon + 1) * kGroundColumns, 0.f);
-  ground1_ = ground0_;
+  // The chains' leads depend on the baseline's extra speed at the first
+  // take-off, and only linearly: both speeds ease toward the walk speed (the
+  // jump's toward 50 more), so their difference does not depend on it. Each
+  // phase keeps its lead from settled running and what one unit of extra
+  // step length at the take-off adds to it.
+  auto history = [&](float extra, std::array<std::vector<float>, 4>& out) {
+    float u = extra, c = extra, lead = 0;  // the chain's and the baseline's step beyond the walk's
+    auto airStep = [&] {
+      u += (r.jumpSpeedGain * r.step - u) * r.step;
+      c -= c * r.step * 2;
+      lead += u - c;
+    };
+    auto groundStep = [&] {
+      u -= u * r.step * 2;
+      c -= c * r.step * 2;
+      lead += u - c;
+    };
+    for (auto& v : out) v.assign(size_t(std::max(kJumpSteps, kLandedSteps) + 1), 0.f);
+    float atJ = 0, uJ = 0, cJ = 0;
+    for (int k = 1; k <= kJumpSteps; ++k) {
+      airStep();
+      out[0][size_t(k)] = lead;
+      if (k == J) atJ = lead, uJ = u, cJ = c;
+    }
+    lead = atJ, u = uJ, c = cJ;
+    float at2 = 0, u2 = 0, c2 = 0;
+    for (int k = 1; k <= kLandedSteps; ++k) {
+      k == 1 ? airStep() : groundStep();
+      out[1][size_t(k)] = lead;
+      if (k == 2) at2 = lead, u2 = u, c2 = c;
+    }
+    lead = at2, u = u2, c = c2;
+    for (int k = 1; k <= kJumpSteps; ++k) {
+      airStep();
+      out[2][size_t(k)] = lead;
+      if (k == J) atJ = lead, uJ = u, cJ = c;
+    }
+    lead = atJ, u = uJ, c = cJ;
+    for (int k = 1; k <= kLandedAgainSteps; ++k) {
+      k == 1 ? airStep() : groundStep();
+      out[3][size_t(k)] = lead;
+    }
+  };
+  std::array<std::vector<float>, 4> settled, extra;
+  history(0, settled);
+  history(1, extra);
+  for (Phase& p : phases_) {
+    if (p.leadFrom == LeadFrom::Fixed) continue;
+    const size_t table = size_t(p.leadFrom) - 1, at = size_t(p.index);
+    p.lead = settled[table][at];
+    p.kernel = extra[table][at] - settled[table][at];
+  }
+  maxFixedLead_ = 0;
+  for (const Phase& p : phases_) maxFixedLead_ = std::max(maxFixedLead_, p.lead);
 }
 
 float Planner::leadOf(int phase, int i) const {
   const Phase& p = phases_[size_t(phase)];
   if (p.leadFrom == LeadFrom::Fixed) return p.lead;
-  const int t0 = std::max(0, i - p.offset);
-  switch (p.leadFrom) {
-    case LeadFrom::Air0: return air0_[size_t(t0) * kAirColumns + size_t(p.index)];
-    case LeadFrom::Ground0: return ground0_[size_t(t0) * kGroundColumns + size_t(p.index)];
-    case LeadFrom::Air1: return air1_[size_t(t0) * kAirColumns + size_t(p.index)];
-    case LeadFrom::Ground1: return ground1_[size_t(t0) * kGroundColumns + size_t(p.index)];
-    case LeadFrom::Fixed: break;
-  }
-  return p.lead;
+  return p.lead + extra_[size_t(std::max(0, i - p.offset))] * p.kernel;
 }
 
 float Planner::placed(float raw) const {
@@ -227,58 +283,15 @@ float Planner::placed(float raw) const {
 }
 
 void Planner::computeLeads() {
-  const passability::RunnerShape& r = shape_;
-  const int J = flatJumpSteps_;
-  // Each chain's speed against the baseline's, step by step from a take-off
-  // at t0 (a ground step at the baseline's speed).
-  for (int t0 = 0; t0 <= kHorizon; ++t0) {
-    float s = speed_[size_t(t0)], lead = 0;
-    int n = t0;
-    float* a0 = &air0_[size_t(t0) * kAirColumns];
-    float* g0 = &ground0_[size_t(t0) * kGroundColumns];
-    float* a1 = &air1_[size_t(t0) * kAirColumns];
-    float* g1 = &ground1_[size_t(t0) * kGroundColumns];
-    auto airStep = [&] {
-      ++n;
-      s += ((walk_[size_t(n)] + r.jumpSpeedGain) * r.step - s) * r.step;
-      lead += s - speed_[size_t(n)];
-    };
-    auto groundStep = [&] {
-      ++n;
-      s += (walk_[size_t(n)] * r.step - s) * r.step * 2;
-      lead += s - speed_[size_t(n)];
-    };
-    float atJ = 0, speedAtJ = 0;
-    for (int k = 1; k <= kJumpSteps && n < kHorizon; ++k) {
-      airStep();
-      a0[k] = lead;
-      if (k == J) atJ = lead, speedAtJ = s;
-    }
-    if (t0 + J >= kHorizon) continue;
-    n = t0 + J, lead = atJ, s = speedAtJ;
-    float at2 = 0, speedAt2 = 0;
-    for (int k = 1; k <= kLandedSteps && n < kHorizon; ++k) {
-      k == 1 ? airStep() : groundStep();
-      g0[k] = lead;
-      if (k == 2) at2 = lead, speedAt2 = s;
-    }
-    if (t0 + J + 2 >= kHorizon) continue;
-    n = t0 + J + 2, lead = at2, s = speedAt2;
-    for (int k = 1; k <= kJumpSteps && n < kHorizon; ++k) {
-      airStep();
-      a1[k] = lead;
-      if (k == J) atJ = lead, speedAtJ = s;
-    }
-    if (t0 + 2 * J + 2 >= kHorizon) continue;
-    n = t0 + 2 * J + 2, lead = atJ, s = speedAtJ;
-    for (int k = 1; k <= kLandedAgainSteps && n < kHorizon; ++k) {
-      k == 1 ? airStep() : groundStep();
-      g1[k] = lead;
-    }
+  float lowest = 0, highest = 0;
+  for (int t = 0; t <= kHorizon; ++t) {
+    const float e = speed_[size_t(t)] - walk_[size_t(t)] * shape_.step;
+    extra_[size_t(t)] = e;
+    lowest = std::min(lowest, e), highest = std::max(highest, e);
   }
-  maxLead_ = maxFixedLead_;
-  for (const std::vector<float>* table : {&air0_, &ground0_, &air1_, &ground1_})
-    for (float l : *table) maxLead_ = std::max(maxLead_, l);
+  maxLead_ = 0;
+  for (const Phase& p : phases_)
+    maxLead_ = std::max(maxLead_, p.lead + std::max(lowest * p.kernel, highest * p.kernel));
 }
 
 int Planner::duckPhase(int stepsLeft) const {
@@ -364,19 +377,32 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
 
   const float reachAhead = placed(base + maxLead_) + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
   const float reachBehind = placed(base) - r.sidesHalfAlong - m;
+  // The phases that can be reached at this step, where each one's runner
+  // is and how high in the air: worked out once for all the obstacles near
+  // this step.
+  int active = -1;
   for (const Obstacle& b : track.obstacles()) {
     if (b.a0 > reachAhead) break;
     if (b.a1 < reachBehind) continue;
+    if (active < 0) {
+      active = 0;
+      for (int v = 0; v < kPhases; ++v) {
+        if (i < firstStep_[size_t(v)]) continue;
+        active_[size_t(active++)] = int16_t(v);
+        at_[size_t(v)] = position(v, i);
+        if (phases_[size_t(v)].inAir) airAt_[size_t(v)] = airHeight(v, i);
+      }
+    }
     uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
     bool masks = false;
-    for (int v = 0; v < kPhases; ++v) {
-      if (i < firstStep_[size_t(v)]) continue;
+    for (int a = 0; a < active; ++a) {
+      const int v = active_[size_t(a)];
       const Phase& p = phases_[size_t(v)];
-      const float feet = p.inAir ? airHeight(v, i) - b.ground : r.runHeight;
+      const float feet = p.inAir ? airAt_[size_t(v)] - b.ground : r.runHeight;
       const float y0 = p.ducked ? feet + r.sensorHeight / 4 : feet;
       const float y1 = p.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
       if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
-      const float at = position(v, i), half = p.ducked ? 0.5f : 1.f;
+      const float at = at_[size_t(v)], half = p.ducked ? 0.5f : 1.f;
       const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
       const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
       if (!hitSides && !hitFront) continue;
@@ -507,6 +533,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     const Masks& later = open_[size_t(i + 1)] ? kAllSafe : safe_[size_t(i + 1)];
     const Masks& land = land_[size_t(i + 1)];
     Masks& now = safe_[size_t(i)];
+    bool allSafe = true;
     for (int v = 0; v < kPhases; ++v) {
       if (i < firstStep_[size_t(v)]) continue;
       const Phase& p = phases_[size_t(v)];
@@ -530,7 +557,11 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
                  (beforeStrafe(later[size_t(duckInto(v, true))]) & kArriving);
       }
       now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
+      allSafe = allSafe && now[size_t(v)] == kAll;
     }
+    // Every state that can be here is safe: so are those of the steps
+    // before it that nothing blocks.
+    open_[size_t(i)] = allSafe && !blockedAny_[size_t(i)];
   }
 }
 

@@ -135,7 +135,8 @@ class Planner {
     float height = 0;     // above the take-off's running height
     float lead = 0;       // along, ahead of the running baseline (LeadFrom::Fixed)
     LeadFrom leadFrom = LeadFrom::Fixed;
-    int offset = 0, index = 0;  // the steps since the first take-off, and the entry of its table
+    int offset = 0, index = 0;  // the steps since the first take-off, and the step in its chain
+    float kernel = 0;           // what a unit of extra step length at the first take-off adds to the lead
   };
   float leadOf(int phase, int i) const;
   // Where a phase's runner is at step i (the patch ends' extra steps included).
@@ -176,10 +177,11 @@ class Planner {
   };
   std::array<PatchEnd, 2> patchEnds_{};
   int patchEndCount_ = 0;
-  // Leads of the first jump and its landing, of the jump taken on that
-  // landing and its own landing, by the first take-off's step.
-  static constexpr int kAirColumns = kJumpSteps + 1, kGroundColumns = kLandedSteps + 1;
-  std::vector<float> air0_, ground0_, air1_, ground1_;
+  std::array<float, kHorizon + 1> extra_{};  // the baseline's step beyond the walk's, by step
+  // computeBlocked's scratch: the phases that can be reached at the step,
+  // where their runners are and their heights in the air.
+  std::array<int16_t, kPhases> active_{};
+  std::array<float, kPhases> at_{}, airAt_{};
   std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
   std::array<float, kHorizon + 1> currentY_{};                      // the jump under way
   std::array<bool, kHorizon + 1> currentFalling_{};
