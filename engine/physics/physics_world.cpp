@@ -54,6 +54,7 @@ void PhysicsWorld::add(Collider& c) {
   place(i);
   listsStale_ = true;
   rayCandidatesValid_ = false;
+  castIndexValid_ = false;
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -66,6 +67,7 @@ void PhysicsWorld::remove(Collider& c) {
   c.queued_ = false;
   listsStale_ = true;
   rayCandidatesValid_ = false;
+  castIndexValid_ = false;
   // Its old pairs die with its serial: back while still overlapping, it
   // begins again. Contacts not yet delivered are dropped.
   for (Pair& p : began_)
@@ -103,6 +105,7 @@ void PhysicsWorld::readLayersIfChanged() {
   layerChangesSeen_ = changes;
   layersStale_ = false;
   rayCandidatesValid_ = false;
+  castIndexValid_ = false;
 }
 
 // ----------------------------------------------------------------- queries
@@ -197,6 +200,7 @@ void PhysicsWorld::readChanged() {
     Proxy& p = proxies_[c.proxy_];
     c.refresh();
     p.bounds = c.bounds_;
+    if (p.layerBit & castIndexMask_) castIndexValid_ = false;
     if (p.sensor != c.isTrigger) {
       p.sensor = c.isTrigger;
       listsStale_ = true;

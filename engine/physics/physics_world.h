@@ -81,6 +81,10 @@ class PhysicsWorld final : public FixedStepSystem {
   }
   // The segment from `from` to `to`; nothing beyond the end point is hit.
   bool linecast(Vec3 from, Vec3 to, uint32_t layerMask, RaycastHit& hit, SensorHits sensors = SensorHits::Include);
+  // Whether linecast() would hit anything, asked of the colliders near the
+  // segment only and without looking for the nearest (cast_index.cpp): the
+  // cheap question "is there ground under this point".
+  bool linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors = SensorHits::Include);
 
   // --- contacts -------------------------------------------------------------
   void afterFixedStep(World& world) override;
@@ -122,6 +126,7 @@ class PhysicsWorld final : public FixedStepSystem {
   void rebuildLists();
   void findOverlaps();
   void testPair(const Proxy& a, const Proxy& b);
+  void buildCastIndex(uint32_t layerMask);
   void deliver(Collider& sensor, Collider& other);
 
   LayerMatrix layers_;
@@ -141,6 +146,17 @@ class PhysicsWorld final : public FixedStepSystem {
   uint32_t rayCandidatesMask_ = 0;
   bool rayCandidatesValid_ = false;
   bool rayCandidatesOrdered_ = true;  // false once a candidate moved in the list
+  // linecastAny()'s colliders on castIndexMask_'s layers: the short ones by
+  // bounds.min.x as last read, the long ones apart.
+  struct CastIndexEntry {
+    float minX;
+    Collider* collider;
+  };
+  std::vector<CastIndexEntry> castIndex_;
+  std::vector<Collider*> castIndexLong_;
+  float castIndexMaxLength_ = 0;
+  uint32_t castIndexMask_ = 0;
+  bool castIndexValid_ = false;
   std::vector<uint64_t> overlapping_;  // pair keys after the last step, sorted
   std::vector<Pair> found_;            // this step's overlaps
   std::vector<Pair> began_;            // to deliver; dead entries have null colliders

@@ -67,6 +67,28 @@ class TrackAhead : public passability::Course {
     }
   }
 
+  void learnGround(float along, const float* leads, size_t count) override {
+    // A cell asked about is known in every lane from then on, so asking lead
+    // after lead learns each unknown cell at the first lead that falls in it.
+    // Few cells are unknown (the edge of what earlier checks learned): each
+    // is looked for among the leads sorted, and learned at that first lead.
+    if (count == 0) return;
+    if (count != leadsAsked_.size() || !std::equal(leads, leads + count, leadsAsked_.begin())) sortLeads(leads, count);
+    const long first = std::max(0L, cellOf(along + sortedLeads_.front().lead));
+    const long last = cellOf(along + sortedLeads_.back().lead);
+    for (long cell = first; cell <= last; ++cell) {
+      if (size_t(cell) < cells_.size() && cells_[size_t(cell)][0] != kUnknown) continue;
+      auto before = [&](const SortedLead& l, long c) { return cellOf(along + l.lead) < c; };
+      auto from = std::lower_bound(sortedLeads_.begin(), sortedLeads_.end(), cell, before);
+      auto to = std::lower_bound(from, sortedLeads_.end(), cell + 1, before);
+      if (from == to) continue;  // no lead falls in it: never asked
+      size_t firstAsked = from->index;
+      for (auto it = from; it != to; ++it) firstAsked = std::min(firstAsked, it->index);
+      const float at = along + leads[firstAsked];
+      ground(at, -1), ground(at, 0), ground(at, 1);
+    }
+  }
+
   bool groundKnown(float from, float to) override {
     const long last = cellOf(to);
     if (last < 0) return true;
@@ -151,10 +173,9 @@ class TrackAhead : public passability::Course {
     }
     const Vec3 p = castAt_.p;
     const Vec2 xz = Vec2{p.x, p.z} + castAt_.n * (-16.f * float(lane));
-    RaycastHit hit;
     // From far above: ramps rise well over the path's own height.
-    return physics_->linecast({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask, hit,
-                              SensorHits::Ignore);
+    return physics_->linecastAny({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask,
+                                 SensorHits::Ignore);
   }
 
   // Where the last cast stood; forgotten when the patches move on.
@@ -167,8 +188,22 @@ class TrackAhead : public passability::Course {
     Vec2 n;
   };
 
+  struct SortedLead {
+    float lead;
+    size_t index;  // in the order asked
+  };
+  void sortLeads(const float* leads, size_t count) {
+    sortedLeads_.clear();
+    for (size_t i = 0; i < count; ++i) sortedLeads_.push_back({leads[i], i});
+    std::sort(sortedLeads_.begin(), sortedLeads_.end(),
+              [](const SortedLead& a, const SortedLead& b) { return a.lead < b.lead || (a.lead == b.lead && a.index < b.index); });
+    leadsAsked_.assign(leads, leads + count);
+  }
+
   CheckPointsMainCS& points_;
   PhysicsWorld* physics_;
+  std::vector<float> leadsAsked_;  // the leads sortedLeads_ was made from
+  std::vector<SortedLead> sortedLeads_;
   CastPoint castAt_;
   std::vector<passability::Box> boxes_;
   std::vector<std::array<int8_t, 3>> cells_;

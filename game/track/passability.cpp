@@ -177,8 +177,7 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     anyGround = true;
   }
 
-  // Phases whose sensors stand alike (one box test serves them all), and
-  // chains of them with leads that only grow.
+  // Phases whose sensors stand alike: one box test serves them all.
   for (int v = 0; v < verticalCount_; ++v) {
     const Phase& p = phases_[size_t(v)];
     if (!sensorRuns_.empty()) {
@@ -189,13 +188,17 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
         continue;
       }
     }
-    sensorRuns_.push_back({v, v + 1, 0});
+    sensorRuns_.push_back({v, v + 1});
   }
-  for (size_t k = sensorRuns_.size(); k-- > 0;) {
-    const bool chained = k + 1 < sensorRuns_.size() &&
-                         phases_[size_t(sensorRuns_[k + 1].first)].lead >= phases_[size_t(sensorRuns_[k].first)].lead &&
-                         phases_[size_t(sensorRuns_[k + 1].first)].ducked == phases_[size_t(sensorRuns_[k].first)].ducked;
-    sensorRuns_[k].chainEnd = chained ? sensorRuns_[k + 1].chainEnd : int(k + 1);
+  for (const SensorRun& run : sensorRuns_) {
+    const Phase& p = phases_[size_t(run.first)];
+    const float half = p.ducked ? 0.5f : 1.f;
+    runLead_.push_back(p.lead);
+    runLow_.push_back(p.sensorLow);
+    runHigh_.push_back(p.sensorHigh);
+    runSidesHalf_.push_back(r.sidesHalfAlong * half);
+    runFrontHalf_.push_back(r.frontHalfAlong * half);
+    runDucked_.push_back(p.ducked ? 1 : 0);
   }
 
   for (int v = 0; v < verticalCount_; ++v) {
@@ -214,7 +217,13 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     toNext_[size_t(v)] = toNext ? ~uint64_t(0) : 0;
     if (!toNext) elsewhere_.push_back(v);
     laneKeeps_[size_t(v)] = p.laneTo < 0 ? ~uint64_t(0) : 0;
-    if (p.laneTo >= 0) laneElsewhere_.push_back(v);
+    auto addRun = [v](std::vector<KeyRun>& runs, int slot) {
+      if (!runs.empty() && runs.back().slot == slot && runs.back().end == v) ++runs.back().end;
+      else runs.push_back({slot, v, v + 1});
+    };
+    if (p.jumpTo >= 0) addRun(jumpRuns_, jumpTier_[size_t(v)]);
+    if (p.duckTo >= 0) addRun(duckRuns_, duckTier_[size_t(v)]);
+    if (p.laneTo >= 0) addRun(laneRuns_, p.laneTo);
   }
 
   // Grows with every step (a settled runner may always keep running), so it
@@ -286,29 +295,36 @@ void Reach::stepFree(const Masks& from, Masks& to) const {
   // phase passes them to the next one up) is one pass over the array the
   // compiler can do several phases at a time; the few phases that go
   // elsewhere, the lane keys that end a duck and the jump and duck keys
-  // (into their tiers) are added after it.
+  // (into their tiers) are added after it. The strafe of a union is the
+  // union of the strafes, so a key's states are gathered first and strafed once.
   const int n = verticalCount_;
-  std::array<uint64_t, kMaxTiers + 1> takeOff{}, duck{};
   to[0] = 0;
   for (int v = 0; v + 1 < n; ++v) {
     const uint64_t m = from[size_t(v)];
-    const uint64_t s = strafe(m);
-    takeOff[jumpTier_[size_t(v)]] |= s & jumpKey_[size_t(v)];
-    duck[duckTier_[size_t(v)]] |= s & duckKey_[size_t(v)];
     to[size_t(v) + 1] = strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)])) & toNext_[size_t(v)];
   }
   std::fill(to.begin() + n, to.end(), 0);
-  const uint64_t last = from[size_t(n - 1)], lastStrafed = strafe(last);
-  takeOff[jumpTier_[size_t(n - 1)]] |= lastStrafed & jumpKey_[size_t(n - 1)];
-  duck[duckTier_[size_t(n - 1)]] |= lastStrafed & duckKey_[size_t(n - 1)];
   for (int v : elsewhere_) {
     const uint64_t m = from[size_t(v)];
     to[size_t(phases_[size_t(v)].next)] |= strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)]));
   }
-  for (int v : laneElsewhere_)
-    if (const uint64_t m = from[size_t(v)]) to[size_t(phases_[size_t(v)].laneTo)] |= strafe(laneMoved(m));
-  for (size_t k = 0; k < jumpTargets_.size(); ++k) to[size_t(jumpTargets_[k])] |= takeOff[k];
-  for (size_t k = 0; k < duckTargets_.size(); ++k) to[size_t(duckTargets_[k])] |= duck[k];
+  for (const KeyRun& r : laneRuns_) {
+    uint64_t all = 0;
+    for (int v = r.first; v < r.end; ++v) all |= from[size_t(v)];
+    to[size_t(r.slot)] |= strafe(laneMoved(all));
+  }
+  std::array<uint64_t, kMaxTiers + 2> takeOff{}, duck{};
+  auto gather = [&](const std::vector<KeyRun>& runs, std::array<uint64_t, kMaxTiers + 2>& into) {
+    for (const KeyRun& r : runs) {
+      uint64_t all = 0;
+      for (int v = r.first; v < r.end; ++v) all |= from[size_t(v)];
+      into[size_t(r.slot)] |= all;
+    }
+  };
+  gather(jumpRuns_, takeOff);
+  gather(duckRuns_, duck);
+  for (size_t k = 0; k < jumpTargets_.size(); ++k) to[size_t(jumpTargets_[k])] |= strafe(takeOff[k]);
+  for (size_t k = 0; k < duckTargets_.size(); ++k) to[size_t(duckTargets_[k])] |= strafe(duck[k]);
 }
 
 void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
@@ -347,50 +363,47 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
   out = none();
   const RunnerShape& r = shape_;
   const float m = margin_;
-
-  // The lateral states a sensor of half width hl overlaps a box in.
-  auto lateralMask = [&](const Box& b, float hl, float offset) {
-    return lateralOverlap(b.l0, b.l1, hl, offset, r.laneWidth, m);
-  };
-  auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
-
   const float ahead = reachAhead(along, frontAlong), behind = reachBehind(along);
   const std::vector<Box>& boxes = course.boxes();
   while (firstBox < boxes.size() && boxes[firstBox].a1 < behind) ++firstBox;
+  const size_t runs = sensorRuns_.size();
+  std::array<uint32_t, kMaxVertical> hits;  // by run: bit 0 the sides sensor, bit 1 the front one
   for (size_t i = firstBox; i < boxes.size(); ++i) {
     const Box& b = boxes[i];
     if (b.a0 > ahead) break;
     if (b.a1 < behind) continue;
-    // The sensors' lateral reach, by size (full, ducked): the same in every
-    // phase, so worked out once a box, when first needed.
+    // Every run at once, branch-free: the box's height against the sensors'
+    // span, its along extent against each sensor's (as alongHits in blockedInPhase).
+    const float lo = b.a0 - m, hi = b.a1 + m;
+    uint32_t any = 0;
+    for (size_t k = 0; k < runs; ++k) {
+      const float at = along + runLead_[k], front = at + frontAlong;
+      const uint32_t height = uint32_t(b.y1 >= runLow_[k]) & uint32_t(b.y0 <= runHigh_[k]);
+      const uint32_t sides = uint32_t(lo <= at + runSidesHalf_[k]) & uint32_t(hi >= at - runSidesHalf_[k]);
+      const uint32_t inFront = uint32_t(lo <= front + runFrontHalf_[k]) & uint32_t(hi >= front - runFrontHalf_[k]);
+      hits[k] = height * (sides | inFront << 1);
+      any |= hits[k];
+    }
+    if (!any) continue;
+    // The sensors' lateral reach, by size (full, ducked) and sensor: the same
+    // in every phase, so worked out once a box, when first needed.
     std::array<uint64_t, 4> masks;
     uint8_t known = 0;
     auto sensorMask = [&](int k, float hl, float offset) {
-      if (!(known & (1u << k))) masks[size_t(k)] = lateralMask(b, hl, offset), known = uint8_t(known | (1u << k));
+      if (!(known & (1u << k)))
+        masks[size_t(k)] = lateralOverlap(b.l0, b.l1, hl, offset, r.laneWidth, m), known = uint8_t(known | (1u << k));
       return masks[size_t(k)];
     };
-    for (size_t k = 0; k < sensorRuns_.size();) {
-      const SensorRun& run = sensorRuns_[k];
-      const Phase& p = phases_[size_t(run.first)];
-      if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) {
-        ++k;
-        continue;
-      }
-      const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
-      const int size = p.ducked ? 1 : 0;
-      const float sidesHalf = r.sidesHalfAlong * half, frontHalf = r.frontHalfAlong * half;
+    for (size_t k = 0; k < runs; ++k) {
+      if (!hits[k]) continue;
+      const int size = runDucked_[k];
+      const float half = size ? 0.5f : 1.f;
       uint64_t g = 0;
-      if (alongHits(b, at, sidesHalf)) g |= sensorMask(size, r.sidesHalfLateral * half, 0);
-      if (alongHits(b, at + frontAlong, frontHalf)) g |= sensorMask(2 + size, r.frontHalfLateral * half, frontLateral);
-      if (g) {
-        for (int v = run.first; v < run.end; ++v) out[size_t(v)] |= allGroups(g);
-      } else if (!(b.a1 + m >= at - sidesHalf) && !(b.a1 + m >= at + frontAlong - frontHalf)) {
-        // Both sensors are past the box, and so are those of the phases
-        // further ahead in this chain.
-        k = size_t(run.chainEnd);
-        continue;
-      }
-      ++k;
+      if (hits[k] & 1) g |= sensorMask(size, r.sidesHalfLateral * half, 0);
+      if (hits[k] & 2) g |= sensorMask(2 + size, r.frontHalfLateral * half, frontLateral);
+      if (!g) continue;
+      const SensorRun& run = sensorRuns_[k];
+      for (int v = run.first; v < run.end; ++v) out[size_t(v)] |= allGroups(g);
     }
   }
   // Open ground everywhere the phases stand: nothing to ask.
@@ -428,6 +441,11 @@ void Course::groundAt(float along, const float* leads, size_t count, uint8_t* an
     const bool left = ground(at, -1), middle = ground(at, 0), right = ground(at, 1);
     answers[i] = uint8_t(left | middle << 1 | right << 2);
   }
+}
+
+void Course::learnGround(float along, const float* leads, size_t count) {
+  std::array<uint8_t, 64> answers;
+  for (size_t i = 0; i < count; i += answers.size()) groundAt(along, leads + i, std::min(answers.size(), count - i), answers.data());
 }
 
 namespace {
@@ -717,13 +735,10 @@ class OneWay {
     const size_t leads = reach_.groundLeads_.size();
     uint8_t* lanes = room_.ground.data() + at * leads;
     room_.allGround[at] = 0;
-    if (course_.groundKnown(from, to)) {
-      // Nothing to learn here: only the leads the search stands on are asked.
-      std::fill(lanes, lanes + leads, kUnasked);
-      return;
-    }
-    course_.groundAt(along, reach_.groundLeads_.data(), leads, lanes);
-    room_.allGround[at] = std::all_of(lanes, lanes + leads, [](uint8_t l) { return l == 7; });
+    // Only the leads the search stands on are asked for answers, once the
+    // step's questions have been put.
+    if (!course_.groundKnown(from, to)) course_.learnGround(along, reach_.groundLeads_.data(), leads);
+    std::fill(lanes, lanes + leads, kUnasked);
   }
 
   static constexpr uint8_t kUnasked = 0xFF;

@@ -108,6 +108,9 @@ class Course {
   // ground. A course that knows its ground by cells may answer a run of
   // leads within one cell at once.
   virtual void groundAt(float along, const float* leads, size_t count, uint8_t* answers);
+  // What groundAt() would learn, without the answers (asked where they are
+  // not all needed, as a search that stands on a few leads of a step).
+  virtual void learnGround(float along, const float* leads, size_t count);
 };
 
 class Reach {
@@ -223,17 +226,28 @@ class Reach {
   // By phase, all ones where a jump key (a duck key) is taken, where the
   // states move on to the phase after it and where a lane key keeps the
   // phase; the tier a jump or duck key leads into; the phases that move
-  // elsewhere, and those where a lane key leads elsewhere (the ducks).
+  // elsewhere.
   Masks jumpKey_{}, duckKey_{}, toNext_{}, laneKeeps_{};
   std::array<uint8_t, kMaxVertical> jumpTier_{}, duckTier_{};  // slots of the two lists below
   std::vector<int> jumpTargets_, duckTargets_;
-  std::vector<int> elsewhere_, laneElsewhere_;
-  // Phases [first, end) whose sensors stand alike; from each, the chain of
-  // runs with growing leads (the same size of sensors) ends at run chainEnd.
+  // The phases a jump (a duck) key is taken in, as runs of phases with one
+  // slot: a key's states are the strafe of all those runs' states together.
+  struct KeyRun {
+    int slot, first, end;
+  };
+  std::vector<KeyRun> jumpRuns_, duckRuns_;
+  // The same for the lane keys that end a duck, by the phase they lead to.
+  std::vector<KeyRun> laneRuns_;
+  std::vector<int> elsewhere_;
+  // Phases [first, end) whose sensors stand alike: one box test serves them all.
   struct SensorRun {
-    int first, end, chainEnd;
+    int first, end;
   };
   std::vector<SensorRun> sensorRuns_;
+  // By sensor run, what its box tests read, side by side so that the tests
+  // of one box against every run go several runs at a time.
+  std::vector<float> runLead_, runLow_, runHigh_, runSidesHalf_, runFrontHalf_;
+  std::vector<uint8_t> runDucked_;
   // Running in any lane, then k steps with nothing blocked, by k, up to where
   // it stops growing: the states every walk from the start has while the
   // track before it is open.

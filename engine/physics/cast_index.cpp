@@ -1,0 +1,78 @@
+// Casts that only ask whether anything is hit, such as whether there is
+// ground under a point. They look only at the colliders whose x extent meets
+// the segment's, found in an index of the mask's colliders sorted by x, so
+// far colliders (parked pieces, the rest of the track) cost nothing, and
+// they stop at the first collider hit. Each candidate is tested exactly as
+// raycast() tests it, so the answer is always linecast()'s.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+
+namespace gm {
+
+void PhysicsWorld::buildCastIndex(uint32_t layerMask) {
+  castIndex_.clear();
+  castIndexLong_.clear();
+  castIndexMaxLength_ = 0;
+  for (const Proxy& p : proxies_) {
+    if (!(p.layerBit & layerMask)) continue;
+    const float length = p.bounds.max.x - p.bounds.min.x;
+    if (length > kLongProxy || !std::isfinite(length)) {
+      castIndexLong_.push_back(p.collider);
+    } else {
+      castIndex_.push_back({p.bounds.min.x, p.collider});
+      castIndexMaxLength_ = std::max(castIndexMaxLength_, length);
+    }
+  }
+  std::sort(castIndex_.begin(), castIndex_.end(), [](const CastIndexEntry& a, const CastIndexEntry& b) { return a.minX < b.minX; });
+  castIndexMask_ = layerMask;
+  castIndexValid_ = true;
+}
+
+bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors) {
+  // linecast()'s ray, with the same arithmetic.
+  const Vec3 d = to - from;
+  const float length = d.magnitude();
+  if (!(length > 0)) return false;
+  const Vec3 direction = d / length;
+  const float unit = direction.magnitude();
+  if (!(unit > 1e-12f)) return false;
+  const Vec3 dir = direction / unit;
+  const RaySegment ray = makeRaySegment(from, dir, length);
+
+  readLayersIfChanged();
+  if (!castIndexValid_ || castIndexMask_ != layerMask) buildCastIndex(layerMask);
+
+  auto hits = [&](Collider& c) {
+    Proxy& p = proxies_[c.proxy_];
+    if (!(p.layerBit & layerMask)) return false;
+    if (sensors == SensorHits::Ignore && c.isTrigger) return false;
+    if (c.refresh()) p.bounds = c.bounds_;
+    const float ax = (p.bounds.min.x - ray.origin.x) * ray.inverseDirection.x;
+    const float bx = (p.bounds.max.x - ray.origin.x) * ray.inverseDirection.x;
+    if ((ax > ray.maxT && bx > ray.maxT) || (ax < 0.f && bx < 0.f)) return false;
+    float tEnter, distance;
+    Vec3 normal;
+    if (!rayAabb(ray, p.bounds, tEnter)) return false;
+    return c.raycastWorldShape(from, dir, ray.maxT, distance, normal);
+  };
+
+  // Moved since the step began: not at their place in the index yet.
+  for (size_t k = 0; k < changed_.size(); ++k)
+    if (hits(*changed_[k])) return true;
+  for (Collider* c : castIndexLong_)
+    if (!c->queued_ && hits(*c)) return true;
+  // A margin well beyond rounding: the slab test above has the last word.
+  const float x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
+  const float margin = 1.f + 1e-4f * std::max(std::fabs(x0), std::fabs(x1));
+  const float first = x0 - margin - castIndexMaxLength_, last = x1 + margin;
+  auto it = std::lower_bound(castIndex_.begin(), castIndex_.end(), first,
+                             [](const CastIndexEntry& e, float x) { return e.minX < x; });
+  for (; it != castIndex_.end() && it->minX <= last; ++it)
+    if (!it->collider->queued_ && hits(*it->collider)) return true;
+  return false;
+}
+
+}  // namespace gm
