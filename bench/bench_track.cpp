@@ -92,16 +92,18 @@ struct CarriedRun {
   }
 };
 
-// What the checks that keep a way through cost over one patch fill, and
-// their share of a fixed step when spread over the steps the runner takes
-// to cross a patch at the top speed (3000 units at 230 a second).
+// What the checks that keep a way through cost over one patch fill; their
+// share of a fixed step when spread over the steps the runner takes to cross
+// a patch at the top speed (3000 units at 230 a second), against the step's
+// 2 us; and the most they take in any one step (a fill places one group a
+// step), which is what a frame feels.
 void BM_WayThroughChecksPerPatchFill(benchmark::State& state) {
   CarriedRun run(7);
   if (!run.ready()) {
     state.SkipWithError("\"Scene_1\" has no \"Player\" with the run and track components");
     return;
   }
-  std::vector<double> perFill;
+  std::vector<double> perFill, worstStep;
   int checks = 0;
   for (auto _ : state) {
     gm::ElementsGeneratorCS::CheckCost cost;
@@ -110,6 +112,7 @@ void BM_WayThroughChecksPerPatchFill(benchmark::State& state) {
     run.gen->checkCost = nullptr;
     state.SetIterationTime(cost.seconds);
     perFill.push_back(cost.seconds);
+    worstStep.push_back(cost.worstStepSeconds);
     checks += cost.checks;
   }
   constexpr double kStepsAPatch = 3000.0 / 230.0 / 0.02;
@@ -117,7 +120,9 @@ void BM_WayThroughChecksPerPatchFill(benchmark::State& state) {
   state.counters["median_us_per_fill"] = fill * 1e6;
   state.counters["checks_per_fill"] = double(checks) / double(perFill.size());
   state.counters["share_of_2us_step"] = fill / kStepsAPatch / 2e-6;
-  state.SetLabel("goal: a 20th of the step-by-step check, which took 6.6 of a 2 us step here");
+  state.counters["median_worst_step_us"] = median(worstStep) * 1e6;
+  state.counters["worst_step_us"] = *std::max_element(worstStep.begin(), worstStep.end()) * 1e6;
+  state.SetLabel("goals: share_of_2us_step at most 0.1; worst_step_us at most 500 (a 30th of a 60 fps frame)");
 }
 BENCHMARK(BM_WayThroughChecksPerPatchFill)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 

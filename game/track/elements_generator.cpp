@@ -412,8 +412,13 @@ bool ElementsGeneratorCS::leavesAWayThrough(int kind, float along, float lateral
   if (!checkCost) return checkWayThrough(kind, along, lateral);
   const auto start = std::chrono::steady_clock::now();
   const bool through = checkWayThrough(kind, along, lateral);
-  checkCost->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  checkCost->seconds += seconds;
   ++checkCost->checks;
+  const int64_t step = world().scheduler().stepCounter();
+  if (step != checkCost->step) checkCost->step = step, checkCost->stepSeconds = 0;
+  checkCost->stepSeconds += seconds;
+  checkCost->worstStepSeconds = std::max(checkCost->worstStepSeconds, checkCost->stepSeconds);
   return through;
 }
 

@@ -71,6 +71,10 @@ class ElementsGeneratorCS : public Component {
   struct CheckCost {
     int checks = 0;
     double seconds = 0;
+    // The most the checks took in one fixed step (a fill places one group a step).
+    double worstStepSeconds = 0;
+    int64_t step = -1;
+    double stepSeconds = 0;
   };
   CheckCost* checkCost = nullptr;
 

@@ -652,6 +652,7 @@ class OneWay {
     room_.allGround.assign(size_t(steps_) + 1, 1);
     if (room_.ground.size() < (size_t(steps_) + 1) * leads) room_.ground.resize((size_t(steps_) + 1) * leads);
     learned_ = 0;
+    deepest_ = 0;
     openSeen();
 
     room_.path.clear();
@@ -674,13 +675,14 @@ class OneWay {
         if (!follow(n.vertical, n.bit, a, into, bit)) continue;
         const int step = n.step + 1;
         if (seen(step, into, bit)) continue;
-        if (keys_ > kSeenSlots / 2) return Answer::GaveUp;  // the table would crowd
+        if (keys_ > kSeenSlots / 2) return deadAnyway() ? Answer::NoWay : Answer::GaveUp;  // the table would crowd
         const size_t at = size_t(step);
         if (room_.near[at] || !room_.allGround[at]) {
           const uint8_t lanes = room_.allGround[at] ? 7 : groundLanes(step, into);
           if (reach_.blockedInPhase(course_, room_.along[at], into, room_.firstBox[at], lanes) >> bit & 1) continue;
         }
-        if (++nodes > budget) return Answer::GaveUp;
+        if (++nodes > budget) return deadAnyway() ? Answer::NoWay : Answer::GaveUp;
+        deepest_ = std::max(deepest_, step);
         room_.path.push_back({step, int16_t(into), int8_t(bit), 0});
         if (step < steps_) learn(step + 1);
       }
@@ -689,6 +691,34 @@ class OneWay {
   }
 
  private:
+  // A search that gave up has mostly met a stretch with no way at all,
+  // which the walk of every state shows only after stepping all of it. The
+  // states of a walk are always among those an open track allows, so a walk
+  // from all of those, begun a little before the deepest step the search
+  // reached, that still dies shows that the walk from any lane dies too, no
+  // later. It is walked only where the ground it looks at is known already
+  // (the search learned the steps up to its deepest, as the walk would), so
+  // that it puts no question the walk might not have put.
+  // From more than a jump before (what came before it matters little), to
+  // where a way the search missed would have shown by then.
+  static constexpr int kProofBefore = 50, kProofAfter = 30;
+  bool deadAnyway() {
+    const int from = std::max(0, deepest_ - kProofBefore);
+    Reach::Masks& states = proofStates_;
+    states = reach_.openFromAnyLane_.back();
+    size_t firstBox = room_.firstBox[size_t(from)];
+    for (int step = from + 1; step <= std::min(steps_, deepest_ + kProofAfter); ++step) {
+      const float along = room_.along[size_t(step)];
+      if (step > learned_ && !course_.groundKnown(along + reach_.minGroundLead_, along + reach_.maxGroundLead_))
+        return false;
+      reach_.blocked(course_, along, proofBlock_, reach_.shape_.frontAhead, 0, firstBox);
+      reach_.stepAll(states, proofBlock_, proofNext_);
+      states = proofNext_;
+      if (Reach::empty(states)) return true;
+    }
+    return false;
+  }
+
   static constexpr int kActions = 5;
   static constexpr Action kOrder[kActions] = {Action::None, Action::Jump, Action::Duck, Action::Left, Action::Right};
 
@@ -792,7 +822,9 @@ class OneWay {
   WalkMemo::SearchRoom& room_;
   int steps_ = 0;
   int learned_ = 0;
+  int deepest_ = 0;  // the deepest step a state of the search is alive on
   size_t keys_ = 0;
+  Reach::Masks proofStates_, proofBlock_, proofNext_;
 };
 
 bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
