@@ -388,24 +388,28 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       active = 0;
       for (int v = 0; v < kPhases; ++v) {
         if (i < firstStep_[size_t(v)]) continue;
-        active_[size_t(active++)] = int16_t(v);
-        at_[size_t(v)] = position(v, i);
-        if (phases_[size_t(v)].inAir) airAt_[size_t(v)] = airHeight(v, i);
+        const Phase& p = phases_[size_t(v)];
+        Reached& e = active_[size_t(active++)];
+        e.phase = int16_t(v);
+        e.ducked = p.ducked;
+        e.inAir = p.inAir;
+        e.at = position(v, i);
+        e.air = p.inAir ? airHeight(v, i) : 0;
       }
     }
     uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
     bool masks = false;
     for (int a = 0; a < active; ++a) {
-      const int v = active_[size_t(a)];
-      const Phase& p = phases_[size_t(v)];
-      const float feet = p.inAir ? airAt_[size_t(v)] - b.ground : r.runHeight;
-      const float y0 = p.ducked ? feet + r.sensorHeight / 4 : feet;
-      const float y1 = p.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
-      if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
-      const float at = at_[size_t(v)], half = p.ducked ? 0.5f : 1.f;
+      const Reached& e = active_[size_t(a)];
+      // Along first: most phases' sensors are short of the box or past it.
+      const float at = e.at, half = e.ducked ? 0.5f : 1.f;
       const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
       const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
       if (!hitSides && !hitFront) continue;
+      const float feet = e.inAir ? e.air - b.ground : r.runHeight;
+      const float y0 = e.ducked ? feet + r.sensorHeight / 4 : feet;
+      const float y1 = e.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
+      if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
       if (!masks) {
         for (int d = 0; d < 2; ++d) {
           const float s = d ? 0.5f : 1.f;
@@ -414,9 +418,9 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
         }
         masks = true;
       }
-      const int d = p.ducked ? 1 : 0;
+      const int d = e.ducked ? 1 : 0;
       const uint64_t g = (hitSides ? sides[d] : 0) | (hitFront ? front[d] : 0);
-      if (g) out[size_t(v)] |= allGroups(g), any = true;
+      if (g) out[size_t(e.phase)] |= allGroups(g), any = true;
     }
   }
   blockedAny_[size_t(i)] = any;

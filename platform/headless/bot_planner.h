@@ -180,8 +180,12 @@ class Planner {
   std::array<float, kHorizon + 1> extra_{};  // the baseline's step beyond the walk's, by step
   // computeBlocked's scratch: the phases that can be reached at the step,
   // where their runners are and their heights in the air.
-  std::array<int16_t, kPhases> active_{};
-  std::array<float, kPhases> at_{}, airAt_{};
+  struct Reached {
+    float at = 0, air = 0;
+    int16_t phase = 0;
+    bool ducked = false, inAir = false;
+  };
+  std::array<Reached, kPhases> active_{};
   std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
   std::array<float, kHorizon + 1> currentY_{};                      // the jump under way
   std::array<bool, kHorizon + 1> currentFalling_{};
