@@ -213,9 +213,13 @@ int DesktopSession::run() {
 
   // A screenshot run draws only the frame it keeps: nothing in the game
   // depends on drawing, and software GL makes every skipped frame count.
+  // Neither does a first frame that the host's splash view covers whole
+  // draw the world and the GUI beneath it: the frames after it, under the
+  // same still splash, draw them first.
   bool draw = true;
+  auto underSplash = [&] { return !startedUp_ && host_->splashShown(); };
   world.setRenderHook([&] {
-    if (!draw) return;
+    if (!draw || underSplash()) return;
     const double t0 = startedUp_ ? 0 : FramePacer::now();
     renderer_->drawWorld(world, dw, dh);
     if (!startedUp_) startUp_.carryOver(FramePacer::now() - t0);
@@ -260,7 +264,7 @@ int DesktopSession::run() {
       clock_ += dt;
       if (!startedUp_) startUp_.stepCarrying("first update");
       if (draw) {
-        renderer_->drawGui(world.gui(), dw, dh);
+        if (!underSplash()) renderer_->drawGui(world.gui(), dw, dh);
         host_->queueOverlays(dw, dh, networkAds_.fullScreenUp(world));
         renderer_->drawOverlays(dw, dh);
         if (!startedUp_) startUp_.step("first draw");

@@ -59,6 +59,20 @@ TEST(StartScreenshots, ConsentFirstThenTheMainMenuAndStraightToItNextTime) {
   EXPECT_TRUE(showsMainMenu(again)) << "the second start skips the prompt";
 }
 
+// The first frame leaves out the world and the GUI under the splash view; a
+// later frame under the same still splash draws them, and shows the same.
+TEST(StartScreenshots, TheFirstFrameIsTheSplashAsLaterOnesUnderItAre) {
+  GM_REQUIRE_XVFB();
+  DataFolder data;
+  Screenshot first = takeScreenshot(defaultStart(data, 0));
+  ASSERT_TRUE(first.ok()) << first.output;
+  Screenshot later = takeScreenshot(defaultStart(data, 0.5));
+  ASSERT_TRUE(later.ok()) << later.output;
+  EXPECT_GT(first.fractionNear({90, 400, 360, 80}, kTitleYellow, 60), 0.03) << "the splash's title";
+  EXPECT_GT(first.distinctColours(), 20u);
+  EXPECT_TRUE(first.image.pixels == later.image.pixels);
+}
+
 TEST(StartScreenshots, TheBackKeyOnTheMainMenuShowsTheExitPrompt) {
   GM_REQUIRE_XVFB();
   DataFolder data;
