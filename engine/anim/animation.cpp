@@ -367,6 +367,19 @@ void Animation::startDueQueued() {
 }
 
 void Animation::pose() {
+  // Mostly one clip plays alone: its bones take their samples directly.
+  const AnimationState* alone = nullptr;
+  int playing = 0;
+  forEachState([&](const AnimationState& s) {
+    if (!s.enabled || s.weight <= 0) return;
+    alone = &s;
+    ++playing;
+  });
+  if (playing == 1) {
+    blender_.applyAlone(entries_[alone->entry_].binding, alone->clip().localTime(alone->time, alone->wrapMode),
+                        alone->weight);
+    return;
+  }
   blender_.begin();
   forEachState([&](const AnimationState& s) {
     if (!s.enabled || s.weight <= 0) return;

@@ -70,6 +70,8 @@ ClipBinding PoseBlender::bind(const AnimationClip& clip, Transform& root, std::s
     target.channel = channelFor(*t);
     target.positionHeld = heldValue(curve.position, target.heldPosition);
     target.rotationHeld = heldValue(curve.rotation, target.heldEuler);
+    for (const ClipBinding::Target& other : b.targets)
+      if (other.channel == target.channel) b.distinctBones = false;
     b.targets.push_back(target);
   }
   return b;
@@ -103,6 +105,27 @@ void PoseBlender::add(const ClipBinding& binding, float clipTime, float weight) 
       c.rotationWeight += weight;
       c.lastEuler = euler;
       ++c.rotationCount;
+    }
+  }
+}
+
+void PoseBlender::applyAlone(const ClipBinding& binding, float clipTime, float weight) {
+  if (!(weight >= 1) || !binding.distinctBones) {
+    begin();
+    add(binding, clipTime, weight);
+    apply();
+    return;
+  }
+  for (const ClipBinding::Target& target : binding.targets) {
+    Transform& bone = *channels_[target.channel].target;
+    const AnimationCurve& curve = *target.curve;
+    if (!curve.position.empty()) {
+      const Vec3 p = target.positionHeld ? target.heldPosition : sampleKeys(curve.position, clipTime);
+      bone.setLocalPosition((Vec3{} + p * weight) / weight);  // apply()'s sum of one, as it rounds
+    }
+    if (!curve.rotation.empty()) {
+      const Vec3 euler = target.rotationHeld ? target.heldEuler : sampleKeys(curve.rotation, clipTime);
+      bone.setLocalEulerAngles(euler, rotationOf(target, euler));
     }
   }
 }

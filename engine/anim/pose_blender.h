@@ -36,6 +36,7 @@ struct ClipBinding {
   };
   const AnimationClip* clip = nullptr;
   std::vector<Target> targets;
+  bool distinctBones = true;  // no two targets drive the same bone
 };
 
 class PoseBlender {
@@ -47,6 +48,10 @@ class PoseBlender {
   void begin();
   void add(const ClipBinding& binding, float clipTime, float weight);
   void apply();
+  // begin(), add(binding, clipTime, weight), apply() for a frame in which
+  // that binding is the only one, with the same result, bit for bit. At full
+  // weight each bone takes its sample directly, without the per-bone sums.
+  void applyAlone(const ClipBinding& binding, float clipTime, float weight);
 
  private:
   struct Channel {

@@ -472,13 +472,10 @@ TEST(AnimBlend, NormalizesHeavyWeightsAndTopsLightOnesUpWithTheRestPose) {
 // A lone clip poses each bone exactly as sampling its keys says, bit for
 // bit, whatever the blender reuses: curves held at one value, flat stretches,
 // a key pair that returns to its start, a held negative zero (which sampling
-// between two keys turns into +0), and times going back.
+// between two keys turns into +0), and times going back. Posing it alone
+// gives what the sums give, at full weight and above.
 TEST(AnimBlend, ALoneClipPosesEveryBoneExactlyAsItsKeysSample) {
-  World world;
-  GameObject* root = world.createObject("Root");
   const char* names[] = {"Held", "Flat", "Returns", "NegZero"};
-  Transform* bones[4];
-  for (int i = 0; i < 4; ++i) bones[i] = &world.createObject(names[i], &root->transform())->transform();
   const std::vector<Vec3Key> keys[4] = {
       {{0, {10, 20, 30}}, {1, {10, 20, 30}}},
       {{0, {10, 0, 0}}, {0.5f, {10, 0, 0}}, {1, {40, 0, 0}}},
@@ -486,21 +483,33 @@ TEST(AnimBlend, ALoneClipPosesEveryBoneExactlyAsItsKeysSample) {
       {{0, {-0.f, 45, 0}}, {1, {-0.f, 45, 0}}}};
   AnimationClip clip{"c", 1, WrapMode::Once, {}};
   for (int i = 0; i < 4; ++i) clip.curves.push_back({names[i], keys[i], keys[i]});
-  PoseBlender blender;
-  ClipBinding b = blender.bind(clip, root->transform(), "test");
   auto same = [](const auto& a, const auto& e) { return std::memcmp(&a, &e, sizeof(a)) == 0; };
-  for (float t : {0.f, 0.25f, 0.5f, 0.75f, 0.75f, 1.f, 0.3f, 0.5f}) {
-    blender.begin();
-    blender.add(b, t, 1);
-    blender.apply();
-    for (int i = 0; i < 4; ++i) {
-      const Vec3 sampled = sampleKeys(keys[i], t);
-      const Vec3 position = (Vec3{} + sampled * 1.f) / 1.f;  // the blender's weighted sum of one
-      EXPECT_TRUE(same(bones[i]->localPosition(), position)) << names[i] << " position at " << t;
-      EXPECT_TRUE(same(bones[i]->localEulerAngles(), sampled)) << names[i] << " angles at " << t;
-      EXPECT_TRUE(same(bones[i]->localRotation(), Quat::euler(sampled))) << names[i] << " rotation at " << t;
+  for (bool alone : {false, true})
+    for (float weight : {1.f, 3.f}) {
+      World world;
+      GameObject* root = world.createObject("Root");
+      Transform* bones[4];
+      for (int i = 0; i < 4; ++i) bones[i] = &world.createObject(names[i], &root->transform())->transform();
+      PoseBlender blender;
+      ClipBinding b = blender.bind(clip, root->transform(), "test");
+      for (float t : {0.f, 0.25f, 0.5f, 0.75f, 0.75f, 1.f, 0.3f, 0.5f}) {
+        if (alone) {
+          blender.applyAlone(b, t, weight);
+        } else {
+          blender.begin();
+          blender.add(b, t, weight);
+          blender.apply();
+        }
+        for (int i = 0; i < 4; ++i) {
+          const Vec3 sampled = sampleKeys(keys[i], t);
+          const Vec3 position = (Vec3{} + sampled * weight) / weight;  // the blender's weighted sum of one
+          const std::string at = std::string(names[i]) + " at " + std::to_string(t) + (alone ? " alone" : " summed");
+          EXPECT_TRUE(same(bones[i]->localPosition(), position)) << at;
+          EXPECT_TRUE(same(bones[i]->localEulerAngles(), sampled)) << at;
+          EXPECT_TRUE(same(bones[i]->localRotation(), Quat::euler(sampled))) << at;
+        }
+      }
     }
-  }
 }
 
 // --------------------------------------------------------------- animator
