@@ -24,6 +24,17 @@ bool shapesOverlap(Collider& a, Collider& b) {
 
 }  // namespace
 
+// Room for the contacts and casts of a busy scene from the start, so the
+// first crowded step of a run does not grow these lists mid-game.
+PhysicsWorld::PhysicsWorld() {
+  constexpr size_t kContacts = 64, kColliders = 256;
+  found_.reserve(kContacts);
+  began_.reserve(kContacts);
+  overlapping_.reserve(kContacts);
+  changed_.reserve(kColliders);
+  rayCandidates_.reserve(kColliders);
+}
+
 PhysicsWorld::~PhysicsWorld() {
   // Colliders may outlive us (the world tears its objects down later).
   for (Proxy& p : proxies_) {

@@ -51,7 +51,7 @@ enum class SensorHits { Include, Ignore };
 
 class PhysicsWorld final : public FixedStepSystem {
  public:
-  PhysicsWorld() = default;
+  PhysicsWorld();
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
