@@ -24,40 +24,67 @@ void PickupDozeList::watch(World& world, Transform& player) {
 void PickupDozeList::doze(PowerupScriptCS& item, double distance) {
   if (!world_ || item.dozeList_) return;
   item.dozeList_ = this;
-  const double at = travelled_ + distance;
-  dozers_.push_back({&item, at});
-  nextWake_ = std::min(nextWake_, at);
+  dozers_.push_back({&item, travelled_ + distance});
+  place(dozers_.size() - 1, dozers_.back());
+  siftUp(dozers_.size() - 1);
+  nextWake_ = dozers_.front().wakeAt;
   world_->sleepFixedUpdate(item);
 }
 
-void PickupDozeList::release(size_t i) {
+void PickupDozeList::place(size_t i, Dozer d) {
+  dozers_[i] = d;
+  d.item->dozeSlot_ = i;
+}
+
+void PickupDozeList::siftUp(size_t i) {
+  const Dozer d = dozers_[i];
+  while (i > 0) {
+    const size_t parent = (i - 1) / 2;
+    if (!(d.wakeAt < dozers_[parent].wakeAt)) break;
+    place(i, dozers_[parent]);
+    i = parent;
+  }
+  place(i, d);
+}
+
+void PickupDozeList::siftDown(size_t i) {
+  const Dozer d = dozers_[i];
+  const size_t n = dozers_.size();
+  for (;;) {
+    size_t child = 2 * i + 1;
+    if (child >= n) break;
+    if (child + 1 < n && dozers_[child + 1].wakeAt < dozers_[child].wakeAt) ++child;
+    if (!(dozers_[child].wakeAt < d.wakeAt)) break;
+    place(i, dozers_[child]);
+    i = child;
+  }
+  place(i, d);
+}
+
+void PickupDozeList::remove(size_t i, bool wakeIt) {
   PowerupScriptCS& item = *dozers_[i].item;
-  dozers_[i] = dozers_.back();
+  const Dozer last = dozers_.back();
   dozers_.pop_back();
+  if (i < dozers_.size()) {
+    place(i, last);
+    siftUp(i);
+    siftDown(last.item->dozeSlot_);
+  }
   item.dozeList_ = nullptr;
-  world_->wakeFixedUpdate(item);
+  nextWake_ = dozers_.empty() ? std::numeric_limits<double>::infinity() : dozers_.front().wakeAt;
+  if (wakeIt) world_->wakeFixedUpdate(item);
 }
 
 void PickupDozeList::wake(PowerupScriptCS& item) {
-  for (size_t i = 0; i < dozers_.size(); ++i)
-    if (dozers_[i].item == &item) {
-      release(i);
-      return;
-    }
+  if (item.dozeList_ == this) remove(item.dozeSlot_, true);
 }
 
 void PickupDozeList::forget(PowerupScriptCS& item) {
-  for (size_t i = 0; i < dozers_.size(); ++i)
-    if (dozers_[i].item == &item) {
-      dozers_[i] = dozers_.back();
-      dozers_.pop_back();
-      item.dozeList_ = nullptr;
-      return;
-    }
+  if (item.dozeList_ == this) remove(item.dozeSlot_, false);
 }
 
 void PickupDozeList::wakeAll() {
-  while (!dozers_.empty()) release(dozers_.size() - 1);
+  while (!dozers_.empty()) remove(dozers_.size() - 1, true);
   nextWake_ = std::numeric_limits<double>::infinity();
 }
 
@@ -72,15 +99,7 @@ void PickupDozeList::transformChanged() {
 }
 
 void PickupDozeList::wakeDue() {
-  nextWake_ = std::numeric_limits<double>::infinity();
-  for (size_t i = 0; i < dozers_.size();) {
-    if (!(travelled_ < dozers_[i].wakeAt)) {
-      release(i);
-      continue;
-    }
-    nextWake_ = std::min(nextWake_, dozers_[i].wakeAt);
-    ++i;
-  }
+  while (!dozers_.empty() && !(travelled_ < dozers_.front().wakeAt)) remove(0, true);
 }
 
 }  // namespace gm

@@ -6,7 +6,8 @@
 // travelled could have brought the player within an item's reach, the item
 // is woken at once, in the same pass and before its turn, so it sees the
 // player exactly where it would have. A change of the catch radius wakes
-// them all.
+// them all. The dozers are kept as a heap on their waking distance, so a
+// step looks only at those due.
 #pragma once
 #include <limits>
 #include <vector>
@@ -40,14 +41,18 @@ class PickupDozeList : private TransformWatcher {
   };
   void transformChanged() override;
   void wakeDue();
-  void release(size_t i);
+  // Takes the dozer at heap slot i out; `wakeIt` puts it back in the pass.
+  void remove(size_t i, bool wakeIt);
+  void place(size_t i, Dozer d);  // writes slot i and tells the item
+  void siftUp(size_t i);
+  void siftDown(size_t i);
 
   World* world_ = nullptr;
   Transform* player_ = nullptr;
   Vec3 last_{};
   double travelled_ = 0;
   double nextWake_ = std::numeric_limits<double>::infinity();
-  std::vector<Dozer> dozers_;
+  std::vector<Dozer> dozers_;  // a min-heap on wakeAt; each item knows its slot
 };
 
 }  // namespace gm

@@ -68,6 +68,7 @@ class PowerupScriptCS : public Component, private TransformWatcher {
   bool placed_ = false;
   friend class PickupDozeList;
   PickupDozeList* dozeList_ = nullptr;  // set while dozing
+  size_t dozeSlot_ = 0;                 // its place in that list
   bool watching_ = false;
 };
 

@@ -3,6 +3,8 @@
 // the siren light.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/physics/collider.h"
 #include "engine/ui/mesh_renderer.h"
 #include "game/run/in_game_script.h"
@@ -150,6 +152,54 @@ TEST_F(Powerups, ADozingCoinChangesInTheStepItWouldHaveAwake) {
     tw.world.destroy(&path->gameObject());
     tw.steps(1);
   }
+}
+
+// Many coins doze at once, each until its own distance; some are moved or
+// destroyed while dozing. Every one left is caught in exactly the step it
+// would have been awake.
+TEST_F(Powerups, ManyDozingCoinsEachWakeInTheirOwnStep) {
+  tw.player->transform().setPosition({0, 0, 0});
+  auto* path = tw.world.createObject("Path")->addComponent<PlayerPath>();
+  path->at = [](int) { return Vec3{0, 0, 0}; };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> along(300, 2500), beside(-8, 8);
+  struct Coin {
+    PowerupScriptCS* item;
+    Vec3 at;
+    int expected = 0, caughtAt = 0;
+  };
+  std::vector<Coin> coins;
+  for (int i = 0; i < 40; ++i) {
+    const Vec3 at{along(rng), 0, beside(rng)};
+    coins.push_back({item(PowerUps::Currency, at), at});
+  }
+  // x = 7n: the first step whose player position is within the catch.
+  auto firstCatch = [](Vec3 at, int from) {
+    for (int n = from;; ++n)
+      if ((at - Vec3{7.f * float(n), 0, 0}).sqrMagnitude() < 200) return n;
+  };
+  path->at = [](int n) { return Vec3{7.f * float(n), 0, 0}; };
+  path->step = 0;
+  for (Coin& c : coins) c.expected = firstCatch(c.at, 1);
+  for (int n = 1; n <= 500; ++n) {  // the furthest coin lies before x = 3500
+    if (n == 20) {
+      ASSERT_GT(pu->dozingPickups.dozing(), 30u);
+      for (size_t i = 0; i < coins.size(); i += 7) {  // moved while dozing
+        coins[i].at.x += 500;
+        coins[i].item->transform().setPosition(coins[i].at);
+        coins[i].expected = firstCatch(coins[i].at, 20);
+      }
+      for (size_t i = 3; i < coins.size(); i += 9) {  // gone while dozing
+        tw.world.destroy(&coins[i].item->gameObject());
+        coins[i].item = nullptr;
+      }
+    }
+    tw.steps(1);
+    for (Coin& c : coins)
+      if (c.item && !c.caughtAt && c.item->PUState == 1) c.caughtAt = n;
+  }
+  for (size_t i = 0; i < coins.size(); ++i)
+    if (coins[i].item) EXPECT_EQ(coins[i].caughtAt, coins[i].expected) << "coin " << i;
 }
 
 // A spinning item still in its pool (never set up) dozes like a coin: its
