@@ -60,7 +60,8 @@ void CameraControllerCS::fixedUpdate() {
   // down instead of starting again from the scene's pitch every step.
   if (iCameraState == 2) fCurrentPitch = Lerp(fCurrentPitch, 40, dt * 25);
   else fCurrentPitch = fCameraRotationX;
-  tCamera->setLocalEulerAngles({fCurrentPitch, fCurrentCamDir, fCameraRotationZ});
+  const Vec3 angles{fCurrentPitch, fCurrentCamDir, fCameraRotationZ};
+  tCamera->setLocalEulerAngles(angles, turns_(angles));
   v3CamDirection = rotateAlongY({-1, 0, 0}, -theta);
 
   const Vec3 m = tPlayerMesh->position();

@@ -4,6 +4,7 @@
 // shaking after a hit.
 #pragma once
 #include "engine/core/object.h"
+#include "game/common/euler_turn_cache.h"
 
 namespace gm {
 
@@ -40,6 +41,9 @@ class CameraControllerCS : public Component {
   // 1..5 pick an amplitude; other values leave it as it is.
   void setCameraShakeImpulseValue(int iShakeValue);
   static Vec3 rotateAlongY(Vec3 inputVector, float angletoRotate);
+
+ private:
+  EulerTurnCache turns_;  // its angles settle on straights
 };
 
 }  // namespace gm

@@ -182,7 +182,8 @@ void ControllerScriptCS::transformStep(float dt) {
   }
   if (tPlayerRotation) {
     Vec3 e = tPlayerRotation->localEulerAngles();
-    tPlayerRotation->setLocalEulerAngles({e.x, -tCurrentAngle, e.z});
+    const Vec3 angles{e.x, -tCurrentAngle, e.z};
+    tPlayerRotation->setLocalEulerAngles(angles, turns_(angles));
   }
 
   Vec3 p = calculateHorizontalPosition(s);
@@ -323,8 +324,8 @@ void ControllerScriptCS::setShadow() {
   const Vec3 se = shadowTilt();
   float yaw = tPlayerRotation ? tPlayerRotation->localEulerAngles().y : 0.f;
   const Vec3 shadowAngles{se.x, yaw, se.z};
-  // One rotation for the shadow and both sensors.
-  const Quat turn = Quat::euler(shadowAngles);
+  // One rotation for the shadow and both sensors, mostly the runner's own.
+  const Quat turn = turns_(shadowAngles);
   tBlobShadowPlane->setLocalEulerAngles(shadowAngles, turn);
 
   Vec3 pos = tPlayer->position();

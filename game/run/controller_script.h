@@ -10,6 +10,7 @@
 #pragma once
 #include "engine/core/object.h"
 #include "engine/physics/physics_world.h"
+#include "game/common/euler_turn_cache.h"
 #include "game/common/swipe_direction.h"
 
 namespace gm {
@@ -173,6 +174,7 @@ class ControllerScriptCS : public Component {
   bool shadowTiltValid_ = false, shadowTiltHasParent_ = false;
   Vec3 shadowTiltNormal_{}, shadowTilt_{};
   Quat shadowTiltParent_{};
+  EulerTurnCache turns_;  // the runner's heading, shared by the shadow and the sensors
 };
 
 }  // namespace gm

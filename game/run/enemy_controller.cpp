@@ -45,7 +45,8 @@ void EnemyControllerCS::fixedUpdate() {
   tEnemy->setPosition(p);
   if (iEnemyState <= 3) {
     Vec3 e = tEnemy->localEulerAngles();
-    tEnemy->setLocalEulerAngles({e.x, -hControllerScriptCS->getCurrentPlayerRotation(), e.z});
+    const Vec3 angles{e.x, -hControllerScriptCS->getCurrentPlayerRotation(), e.z};
+    tEnemy->setLocalEulerAngles(angles, turns_(angles));
   }
 
   switch (iEnemyState) {

@@ -4,6 +4,7 @@
 // squeals its tyres and turns across the track.
 #pragma once
 #include "engine/core/object.h"
+#include "game/common/euler_turn_cache.h"
 
 namespace gm {
 
@@ -38,6 +39,9 @@ class EnemyControllerCS : public Component {
   void playDeathAnimation() { iEnemyState = 4; }
   bool isEnemyActive() const { return iEnemyState == 2 || iEnemyState == 3; }
   void hideEnemy() { iEnemyState = 1; }
+
+ private:
+  EulerTurnCache turns_;  // its heading changes only on bends
 };
 
 }  // namespace gm
