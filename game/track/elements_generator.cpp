@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/task.h"
@@ -73,7 +74,8 @@ class TrackAhead : public passability::Course {
     // Few cells are unknown (the edge of what earlier checks learned): each
     // is looked for among the leads sorted, and learned at that first lead.
     if (count == 0) return;
-    if (count != leadsAsked_.size() || !std::equal(leads, leads + count, leadsAsked_.begin())) sortLeads(leads, count);
+    if (count != leadsAsked_.size() || std::memcmp(leads, leadsAsked_.data(), count * sizeof(float)) != 0)
+      sortLeads(leads, count);
     const long first = std::max(0L, cellOf(along + sortedLeads_.front().lead));
     const long last = cellOf(along + sortedLeads_.back().lead);
     for (long cell = first; cell <= last; ++cell) {

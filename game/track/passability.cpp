@@ -373,7 +373,7 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
     if (b.a0 > ahead) break;
     if (b.a1 < behind) continue;
     // Every run at once, branch-free: the box's height against the sensors'
-    // span, its along extent against each sensor's (as alongHits in blockedInPhase).
+    // span, its along extent against each sensor's (as alongHits in blocksState).
     const float lo = b.a0 - m, hi = b.a1 + m;
     uint32_t any = 0;
     for (size_t k = 0; k < runs; ++k) {
@@ -594,29 +594,31 @@ float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, flo
   return walk.run(along0, along1, 0, states == Reach::runningAnyLane() ? 0 : -1, true);
 }
 
-uint64_t Reach::blockedInPhase(const Course& course, float along, int v, size_t firstBox, uint8_t lanes) const {
-  // blocked()'s tests for the one phase, with the same arithmetic.
+bool Reach::blocksState(const Course& course, float along, int v, int bit, size_t firstBox, uint8_t lanes) const {
+  // blocked()'s tests for the one state, with the same arithmetic
+  // (lateralOverlap's for its strafe position alone).
+  if (groundLeadOf_[size_t(v)] >= 0 && (kNoGround[lanes] >> bit & 1)) return true;
   const RunnerShape& r = shape_;
   const float m = margin_;
   const Phase& p = phases_[size_t(v)];
   const float ahead = reachAhead(along, r.frontAhead), behind = reachBehind(along);
   const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
   const float sidesHalf = r.sidesHalfAlong * half, frontHalf = r.frontHalfAlong * half;
+  const float sidesWide = r.sidesHalfLateral * half, frontWide = r.frontHalfLateral * half;
+  const int q = bit % kLateral - 10;
+  const float l = -r.laneWidth * float(q) / 10 + 0.f;
   auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
+  auto lateralHits = [&](const Box& b, float hw) { return b.l0 - m <= l + hw && b.l1 + m >= l - hw; };
   const std::vector<Box>& boxes = course.boxes();
-  uint64_t g = 0;
   for (size_t i = firstBox; i < boxes.size(); ++i) {
     const Box& b = boxes[i];
     if (b.a0 > ahead) break;
     if (b.a1 < behind) continue;
     if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) continue;
-    if (alongHits(b, at, sidesHalf)) g |= lateralOverlap(b.l0, b.l1, r.sidesHalfLateral * half, 0, r.laneWidth, m);
-    if (alongHits(b, at + r.frontAhead, frontHalf))
-      g |= lateralOverlap(b.l0, b.l1, r.frontHalfLateral * half, 0, r.laneWidth, m);
+    if (alongHits(b, at, sidesHalf) && lateralHits(b, sidesWide)) return true;
+    if (alongHits(b, at + r.frontAhead, frontHalf) && lateralHits(b, frontWide)) return true;
   }
-  uint64_t out = allGroups(g);
-  if (groundLeadOf_[size_t(v)] >= 0) out |= kNoGround[lanes];
-  return out;
+  return false;
 }
 
 // A search for one runner's way through, depth first, state by state: each
@@ -679,7 +681,7 @@ class OneWay {
         const size_t at = size_t(step);
         if (room_.near[at] || !room_.allGround[at]) {
           const uint8_t lanes = room_.allGround[at] ? 7 : groundLanes(step, into);
-          if (reach_.blockedInPhase(course_, room_.along[at], into, room_.firstBox[at], lanes) >> bit & 1) continue;
+          if (reach_.blocksState(course_, room_.along[at], into, bit, room_.firstBox[at], lanes)) continue;
         }
         if (++nodes > budget) return deadAnyway() ? Answer::NoWay : Answer::GaveUp;
         deepest_ = std::max(deepest_, step);

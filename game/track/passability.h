@@ -192,10 +192,10 @@ class Reach {
   void stepFree(const Masks& from, Masks& to) const;
   friend class Walk;
   friend class OneWay;
-  // The states of phase v the course blocks at `along` (as blocked() works
-  // them out for that phase alone), boxes searched from `firstBox` on;
-  // `lanes` are the lanes with ground under the phase's lead (7: all).
-  uint64_t blockedInPhase(const Course& course, float along, int v, size_t firstBox, uint8_t lanes) const;
+  // Whether the course blocks the state of phase v and bit `bit` at `along`
+  // (as blocked() works it out for that state alone), boxes searched from
+  // `firstBox` on; `lanes` are the lanes with ground under the phase's lead (7: all).
+  bool blocksState(const Course& course, float along, int v, int bit, size_t firstBox, uint8_t lanes) const;
 
   struct Phase {
     int next = 0;            // the phase a step later without an action
