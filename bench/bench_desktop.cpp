@@ -13,7 +13,10 @@
 //     counting no contact and the pit patch left out, so it never ends; it is
 //     played for a while without drawing first, so what is measured is the
 //     middle of a track (runner, obstacles, pickups, the HUD's texts), not the
-//     start patches nor a game-over screen
+//     start patches nor a game-over screen. Beside them, in the same rounds:
+//     one full-screen fill through the cheapest mesh program (the floor any
+//     drawn picture stands on) and the game's frame with its world undrawn
+//     (its own work: update, animation, scripts, GUI passes)
 //   - peak memory (getrusage)
 // Runs on a private Xvfb display (Mesa llvmpipe), like the picture tests.
 #include <spawn.h>
@@ -41,6 +44,8 @@
 #include "platform/desktop/sdl_window.h"
 #include "platform/headless/runtime.h"
 #include "render/gl_api.h"
+#include "render/camera_matrices.h"
+#include "render/gl_program.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
 #include "render/renderer.h"
@@ -334,9 +339,95 @@ FrameCost emptyFrames(DesktopWindow& w, int frames) {
   return {(now() - t0) / frames, (cpuNow() - c0) / frames};
 }
 
+// The least a drawn scene can cost on this driver: one clear and one quad
+// over the whole window through the game's cheapest mesh program (untextured,
+// fog on), with the depth test and depth writes a scene pass has.
+class FullScreenFill {
+ public:
+  FullScreenFill() {
+    program_.build(kPlainMeshProgram, ShaderDialect::Gl330Core,
+                   {"uView", "uViewProjection", "uColor", "uToLight", "uLightColor", "uAmbient", "uLit", "uFogColor",
+                    "uFog"});
+    using namespace gl;
+    const float corners[] = {-1, -1, 0.5f, 1, -1, 0.5f, -1, 1, 0.5f, 1, 1, 0.5f};
+    float instance[kInstanceFloats] = {};
+    for (int i = 0; i < 4; ++i) instance[i * 5] = 1;       // the identity model matrix
+    for (int i = 0; i < 3; ++i) instance[16 + i * 4] = 1;  // and normal matrix
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(2, vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(kAttribPosition);
+    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[1]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof instance, instance, GL_STATIC_DRAW);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (int col = 0; col < 4; ++col) {
+      glEnableVertexAttribArray(GLuint(kAttribInstanceModel + col));
+      glVertexAttribPointer(GLuint(kAttribInstanceModel + col), 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(size_t(col) * 4 * sizeof(float)));
+      glVertexAttribDivisor(GLuint(kAttribInstanceModel + col), 1);
+    }
+    for (int col = 0; col < 3; ++col) {
+      glEnableVertexAttribArray(GLuint(kAttribInstanceNormal + col));
+      glVertexAttribPointer(GLuint(kAttribInstanceNormal + col), 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>((16 + size_t(col) * 3) * sizeof(float)));
+      glVertexAttribDivisor(GLuint(kAttribInstanceNormal + col), 1);
+    }
+    glBindVertexArray(0);
+  }
+  ~FullScreenFill() {
+    gl::glDeleteBuffers(2, vbo_);
+    gl::glDeleteVertexArrays(1, &vao_);
+    program_.release();
+  }
+  FullScreenFill(const FullScreenFill&) = delete;
+  FullScreenFill& operator=(const FullScreenFill&) = delete;
+
+  FrameCost frames(DesktopWindow& w, int frames) {
+    using namespace gl;
+    const Mat4 identity;
+    double t0 = now(), c0 = cpuNow();
+    for (int i = 0; i < frames; ++i) {
+      glDisable(GL_SCISSOR_TEST);
+      glDisable(GL_BLEND);
+      glViewport(0, 0, kWidth, kHeight);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthMask(GL_TRUE);
+      glClearColor(0.75f, 0.82f, 0.9f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(program_.id);
+      glUniformMatrix4fv(program_["uView"], 1, GL_FALSE, identity.data());
+      glUniformMatrix4fv(program_["uViewProjection"], 1, GL_FALSE, identity.data());
+      glUniform4f(program_["uColor"], 0.37f, 0.56f, 0.29f, 1);
+      glUniform3f(program_["uToLight"], 0, 0, 1);
+      glUniform3f(program_["uLightColor"], 1, 1, 1);
+      glUniform3f(program_["uAmbient"], 0.45f, 0.45f, 0.5f);
+      glUniform1f(program_["uLit"], 1);
+      glUniform3f(program_["uFogColor"], 0.75f, 0.82f, 0.9f);
+      glUniform3f(program_["uFog"], 0.f, 1.f, 1.f);  // the quad's depth 0.5: half fogged
+      glBindVertexArray(vao_);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // one instance: the divisor slots read the first
+      glBindVertexArray(0);
+      present(w);
+    }
+    return {(now() - t0) / frames, (cpuNow() - c0) / frames};
+  }
+
+ private:
+  Program program_;
+  GLuint vao_ = 0, vbo_[2] = {};
+};
+
 struct SceneFrames {
   double empty = 0, scene = 0, ratio = 0;  // medians over the rounds
   double emptyCpu = 0, sceneCpu = 0;
+  double fill = 0, fillRatio = 0;          // one full-screen fill, the floor
+  double undrawn = 0, undrawnRatio = 0;    // the game's frame without drawing its world
   int samples = 0;                         // multisampling asked for
   RenderStats stats;
   std::string failure;  // empty when measured as meant
@@ -350,9 +441,11 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
   SceneFrames f;
   f.samples = g.window->multisample();
   if (endlessRun && !(f.failure = g.startEndlessRun()).empty()) return f;
+  FullScreenFill fill;
   for (int i = 0; i < kWarmFrames; ++i) g.frame();
   emptyFrames(*g.window, kWarmFrames);
-  std::vector<double> empty, drawn, ratio, emptyCpu, drawnCpu;
+  fill.frames(*g.window, kWarmFrames);
+  std::vector<double> empty, drawn, ratio, emptyCpu, drawnCpu, filled, fillRatio, undrawn, undrawnRatio;
   for (int r = 0; r < kRounds; ++r) {
     FrameCost e = emptyFrames(*g.window, kRoundFrames);
     empty.push_back(e.wall);
@@ -362,10 +455,27 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
     drawn.push_back((now() - t0) / kRoundFrames);
     drawnCpu.push_back((cpuNow() - c0) / kRoundFrames);
     ratio.push_back(drawn.back() / empty.back());
+    filled.push_back(fill.frames(*g.window, kRoundFrames).wall);
+    fillRatio.push_back(filled.back() / empty.back());
+    // The game's own work (update, animation, scripts, GUI passes) with an
+    // empty frame presented in place of its picture.
+    g.drawing = false;
+    t0 = now();
+    for (int i = 0; i < kRoundFrames; ++i) {
+      g.frame();
+      emptyFrames(*g.window, 1);
+    }
+    g.drawing = true;
+    undrawn.push_back((now() - t0) / kRoundFrames);
+    undrawnRatio.push_back(undrawn.back() / empty.back());
   }
   f.empty = median(empty);
   f.scene = median(drawn);
   f.ratio = median(ratio);
+  f.fill = median(filled);
+  f.fillRatio = median(fillRatio);
+  f.undrawn = median(undrawn);
+  f.undrawnRatio = median(undrawnRatio);
   f.emptyCpu = median(emptyCpu);
   f.sceneCpu = median(drawnCpu);
   f.stats = g.renderer->stats();
@@ -382,6 +492,9 @@ void printFrames(const char* what, const SceneFrames& f, const char* goal) {
               " and %d texts, %zu distinct meshes\n",
               "", f.emptyCpu * 1e3, f.sceneCpu * 1e3, f.sceneCpu / f.emptyCpu, f.stats.drawCalls, f.stats.meshesDrawn,
               f.stats.textsDrawn, f.stats.meshesResident);
+  std::printf("    %-22s one full-screen fill %6.2f ms, ratio %5.2f (the floor of any drawn scene);"
+              " the game without drawing its world %6.2f ms, ratio %5.2f\n",
+              "", f.fill * 1e3, f.fillRatio, f.undrawn * 1e3, f.undrawnRatio);
 }
 
 long peakKilobytes() {
