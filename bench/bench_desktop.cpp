@@ -489,9 +489,9 @@ void printFrames(const char* what, const SceneFrames& f, const char* goal) {
   std::printf("    %-22s %dx multisampling   empty %6.2f ms   scene %6.2f ms   ratio %5.2f%s\n", what, f.samples,
               f.empty * 1e3, f.scene * 1e3, f.ratio, goal);
   std::printf("    %-22s CPU of all threads  empty %6.2f ms   scene %6.2f ms   ratio %5.2f   %d draw calls for %d meshes"
-              " and %d texts, %zu distinct meshes\n",
+              " (%lld triangles) and %d texts, %zu distinct meshes\n",
               "", f.emptyCpu * 1e3, f.sceneCpu * 1e3, f.sceneCpu / f.emptyCpu, f.stats.drawCalls, f.stats.meshesDrawn,
-              f.stats.textsDrawn, f.stats.meshesResident);
+              static_cast<long long>(f.stats.trianglesDrawn), f.stats.textsDrawn, f.stats.meshesResident);
   std::printf("    %-22s one full-screen fill %6.2f ms, ratio %5.2f (the floor of any drawn scene);"
               " the game without drawing its world %6.2f ms, ratio %5.2f\n",
               "", f.fill * 1e3, f.fillRatio, f.undrawn * 1e3, f.undrawnRatio);

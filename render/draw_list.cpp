@@ -15,15 +15,41 @@ bool textShown(const TextMesh& t) {
 
 float depthAlong(const Mat4& view, Vec3 p) { return view.transformPoint(p).z; }
 
-// A local sphere carried into the world: the centre transformed, the radius
-// grown by the longest axis of the matrix, which bounds any scale and shear.
-Sphere worldSphere(const Mat4& model, const Sphere& local) {
+// How much a matrix can stretch a length at most: its longest axis, which
+// bounds any scale and shear.
+float longestAxis(const Mat4& model) {
   float longest = 0;
   for (int col = 0; col < 3; ++col) {
     const float x = model.at(0, col), y = model.at(1, col), z = model.at(2, col);
     longest = std::max(longest, x * x + y * y + z * z);
   }
-  return {model.transformPoint(local.center), local.radius * std::sqrt(longest)};
+  return std::sqrt(longest);
+}
+
+// A local sphere carried into the world: the centre transformed, the radius
+// grown by the matrix's longest axis.
+Sphere worldSphere(const Mat4& model, const Sphere& local, float stretch) {
+  return {model.transformPoint(local.center), local.radius * stretch};
+}
+Sphere worldSphere(const Mat4& model, const Sphere& local) { return worldSphere(model, local, longestAxis(model)); }
+
+// A local box carried into the world: the box round the transformed one.
+Box worldBox(const Mat4& model, const Box& local) {
+  const Vec3 centre = model.transformPoint((local.lo + local.hi) * 0.5f);
+  const Vec3 half = (local.hi - local.lo) * 0.5f;
+  float reach[3];
+  for (int row = 0; row < 3; ++row)
+    reach[row] = std::abs(model.at(row, 0)) * half.x + std::abs(model.at(row, 1)) * half.y +
+                 std::abs(model.at(row, 2)) * half.z;
+  const Vec3 r{reach[0], reach[1], reach[2]};
+  return {centre - r, centre + r};
+}
+
+// Squared: only compared.
+float sqrDistance(Vec3 p, const Box& b) {
+  auto outside = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.f; };
+  const float x = outside(p.x, b.lo.x, b.hi.x), y = outside(p.y, b.lo.y, b.hi.y), z = outside(p.z, b.lo.z, b.hi.z);
+  return x * x + y * y + z * z;
 }
 
 // The six planes of clip space (-w <= x, y, z <= w) in world terms, pointing inwards.
@@ -46,27 +72,29 @@ struct ViewVolume {
     }
     return true;
   }
+  // The chunks of a mesh that touch the volume; one chunk is the whole mesh,
+  // already known to touch it.
+  ChunkMask chunksTouching(const VisibleMesh& m) const {
+    const std::vector<MeshChunk>& chunks = *m.chunks;
+    if (chunks.size() <= 1) return 1;
+    const float stretch = longestAxis(m.model);
+    ChunkMask mask = 0;
+    for (size_t k = 0; k < chunks.size(); ++k)
+      if (touches(worldSphere(m.model, chunks[k].bounds, stretch))) mask |= ChunkMask(1) << k;
+    return mask;
+  }
 };
 
 }  // namespace
 
-const Sphere& DrawList::localBounds(const MeshPtr& mesh) {
+const DrawList::CachedBounds& DrawList::localBounds(const MeshPtr& mesh) {
   auto it = bounds_.find(mesh.get());
-  if (it != bounds_.end() && it->second.mesh.lock() == mesh) return it->second.local;
+  if (it != bounds_.end() && it->second.mesh.lock() == mesh) return it->second;
   // A freed mesh's address can come back as another mesh: drop the stale ones now and then.
   if (bounds_.size() > 256)
     for (auto e = bounds_.begin(); e != bounds_.end();) e = e->second.mesh.expired() ? bounds_.erase(e) : std::next(e);
-  Sphere s;
-  if (!mesh->positions.empty()) {
-    Vec3 lo = mesh->positions[0], hi = lo;
-    for (Vec3 p : mesh->positions) {
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    s.center = (lo + hi) * 0.5f;
-    s.radius = (hi - lo).magnitude() * 0.5f;
-  }
-  return (bounds_[mesh.get()] = CachedBounds{mesh, s}).local;
+  const Box box = boundingBox(mesh->positions);
+  return bounds_[mesh.get()] = CachedBounds{mesh, box, boundingSphere(box), meshChunks(*mesh)};
 }
 
 void DrawList::build(const World& world, const BlendTest& blended, const TextBounds& textBounds) {
@@ -87,7 +115,10 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
     Vec3 scale = t.lossyScale();
     v.model = modelMatrix(v.position, rotation, scale);
     v.normal = normalMatrix(rotation, scale);
-    v.bounds = worldSphere(v.model, localBounds(r->mesh));
+    const CachedBounds& local = localBounds(r->mesh);
+    v.bounds = worldSphere(v.model, local.sphere);
+    v.box = worldBox(v.model, local.box);
+    v.chunks = &local.chunks;
     v.mirrored = v.model.det3() < 0;
     v.layer = r->gameObject().layer();
     v.blended = v.material && blended(*v.material, r->mesh);
@@ -119,13 +150,29 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
     pass.camera = &cam;
     pass.matrices = cameraMatrices(cam);
     pass.opaque.clear();
+    pass.opaqueChunks.clear();
     pass.blended.clear();
     const ViewVolume volume(pass.matrices.viewProjection);
+    const Vec3 eye = cam.transform().position();
+    nearest_.clear();
     for (uint32_t i = 0; i < meshes_.size(); ++i) {
       const VisibleMesh& m = meshes_[i];
       if (!cam.draws(m.layer) || !volume.touches(m.bounds)) continue;
-      if (m.blended) pass.blended.push_back({PassItem::Mesh, i, depthAlong(pass.matrices.view, m.position)});
-      else pass.opaque.push_back(i);
+      const ChunkMask chunks = volume.chunksTouching(m);
+      if (chunks == 0) continue;
+      if (m.blended) {
+        pass.blended.push_back({PassItem::Mesh, i, depthAlong(pass.matrices.view, m.position), chunks});
+      } else {
+        nearest_.push_back({sqrDistance(eye, m.box), i, chunks});
+      }
+    }
+    // Ties in scene order, which the index is (std::stable_sort would allocate).
+    std::sort(nearest_.begin(), nearest_.end(), [](const Nearest& a, const Nearest& b) {
+      return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
+    });
+    for (const Nearest& n : nearest_) {
+      pass.opaque.push_back(n.index);
+      pass.opaqueChunks.push_back(n.chunks);
     }
     for (uint32_t i = 0; i < texts_.size(); ++i) {
       const VisibleText& t = texts_[i];

@@ -6,9 +6,16 @@
 // that is active and enabled with some text, and whose object's MeshRenderer
 // (its "renderer", when it has one) is enabled. A camera shows an object when
 // its culling mask has the object's layer and its bounding sphere touches the
-// camera's view volume (what lies wholly outside it would draw no pixel).
+// camera's view volume (what lies wholly outside it would draw no pixel); of a
+// long mesh, only the runs of triangles (render/mesh_chunks.h) that touch it.
 // Storage is reused from frame to frame, and the lists of renderers, texts and
 // cameras are collected again only when the world's components change.
+//
+// Opaque meshes go nearest first (by the distance from the camera to their
+// box in the world; equals keep scene order), so that what lies behind them,
+// the ground under the road above all, fails the depth test before it is
+// shaded. Depth decides what shows, so the picture is the same in any order
+// but where two surfaces meet at the very same depth.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,22 +29,19 @@
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
 #include "render/camera_matrices.h"
+#include "render/mesh_chunks.h"
 
 namespace gm {
 
-// A bounding sphere.
-struct Sphere {
-  Vec3 center;
-  float radius = 0;
-};
-
 struct VisibleMesh {
   const MeshRenderer* renderer = nullptr;
+  const std::vector<MeshChunk>* chunks = nullptr;  // its mesh's, kept by the list
   Material* material = nullptr;
   Mat4 model;
   Mat3 normal{};
   Vec3 position;
   Sphere bounds;  // in the world
+  Box box;        // in the world
   int layer = 0;
   bool mirrored = false;  // negative scale: the winding flips
   bool blended = false;
@@ -51,17 +55,22 @@ struct VisibleText {
   int layer = 0;
 };
 
+// Which chunks of a mesh (meshChunks) a camera sees: bit k for chunk k.
+using ChunkMask = uint64_t;
+
 struct PassItem {
   enum Kind : uint8_t { Mesh, Text } kind = Mesh;
   uint32_t index = 0;  // into meshes() or texts()
   float depth = 0;     // distance in front of the camera
+  ChunkMask chunks = 0;  // of a mesh
 };
 
 struct CameraPass {
   const Camera* camera = nullptr;
   CameraMatrices matrices;
-  std::vector<uint32_t> opaque;   // meshes, scene order
-  std::vector<PassItem> blended;  // meshes and texts, farthest first
+  std::vector<uint32_t> opaque;         // meshes, nearest first
+  std::vector<ChunkMask> opaqueChunks;  // one for each of opaque
+  std::vector<PassItem> blended;        // meshes and texts, farthest first
 };
 
 class DrawList {
@@ -84,9 +93,11 @@ class DrawList {
  private:
   struct CachedBounds {
     std::weak_ptr<const Mesh> mesh;
-    Sphere local;
+    Box box;
+    Sphere sphere;
+    std::vector<MeshChunk> chunks;
   };
-  const Sphere& localBounds(const MeshPtr& mesh);
+  const CachedBounds& localBounds(const MeshPtr& mesh);
 
   std::vector<MeshRenderer*> renderers_;
   std::vector<TextMesh*> textMeshes_;
@@ -98,6 +109,12 @@ class DrawList {
   std::vector<VisibleText> texts_;
   std::vector<CameraPass> passes_;
   size_t passCount_ = 0;
+  struct Nearest {
+    float distance;
+    uint32_t index;
+    ChunkMask chunks;
+  };
+  std::vector<Nearest> nearest_;
 };
 
 }  // namespace gm

@@ -20,6 +20,7 @@
 #include "render/gl_api.h"
 #include "render/glyph_buffer.h"
 #include "render/gl_program.h"
+#include "render/mesh_chunks.h"
 #include "render/mip_chain.h"
 #include "render/overlay.h"
 #include "render/text_layout.h"
@@ -45,6 +46,10 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   bool translucent = false;  // a vertex colour with alpha below 1
+  struct Range {
+    uint32_t first, count;  // indices
+  };
+  std::vector<Range> chunks;  // as meshChunks splits the mesh, which the draw list culls by
 };
 
 GpuMesh uploadMesh(const Mesh& mesh) {
@@ -80,12 +85,8 @@ GpuMesh uploadMesh(const Mesh& mesh) {
     glEnableVertexAttribArray(GLuint(slot));
     glVertexAttribDivisor(GLuint(slot), 1);
   }
-  // Indices that point past the vertices would read garbage on the GPU.
-  std::vector<uint32_t> indices;
-  indices.reserve(mesh.indices.size());
-  for (uint32_t i : mesh.indices)
-    if (i < mesh.positions.size()) indices.push_back(i);
-  indices.resize(indices.size() - indices.size() % 3);
+  const std::vector<uint32_t> indices = drawableIndices(mesh);
+  for (const MeshChunk& c : meshChunks(mesh)) g.chunks.push_back({c.firstIndex, c.indexCount});
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
@@ -190,6 +191,7 @@ struct Renderer::Impl {
     const VisibleMesh* first;
     uint32_t instance;  // of the first, in instanceData
     uint32_t count;
+    ChunkMask chunks;   // seen in any of its instances
   };
   GLuint instanceVbo = 0;
   std::vector<float> instanceData;
@@ -446,9 +448,10 @@ struct Renderer::Impl {
         // Two keys met by chance: this one draws on its own.
         it = batchOf.end();
       }
-      if (fresh || it == batchOf.end()) opaqueBatches.push_back({&v, 0, 0});
+      if (fresh || it == batchOf.end()) opaqueBatches.push_back({&v, 0, 0, 0});
       grouped.push_back(it == batchOf.end() ? uint32_t(opaqueBatches.size() - 1) : it->second);
       ++opaqueBatches[grouped.back()].count;
+      opaqueBatches[grouped.back()].chunks |= pass.opaqueChunks[grouped.size() - 1];
     }
     // Instance slots per batch, then the instances in place.
     uint32_t next = 0;
@@ -477,9 +480,10 @@ struct Renderer::Impl {
       const VisibleMesh& v = meshes[item.index];
       if (open && sameBatch(*blendedBatches.back().first, v)) {
         ++blendedBatches.back().count;
+        blendedBatches.back().chunks |= item.chunks;
         blendedBatch.push_back(kJoinedItem);
       } else {
-        blendedBatches.push_back({&v, next, 1});
+        blendedBatches.push_back({&v, next, 1, item.chunks});
         blendedBatch.push_back(uint32_t(blendedBatches.size() - 1));
       }
       open = true;
@@ -515,9 +519,23 @@ struct Renderer::Impl {
     for (int col = 0; col < 3; ++col)
       glVertexAttribPointer(GLuint(kAttribInstanceNormal + col), 3, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>((base + 16 + size_t(col) * 3) * sizeof(float)));
-    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+    // One call for each run of chunks in view (nearly always one run).
+    const size_t chunks = g.chunks.size();
+    for (size_t k = 0; k < chunks;) {
+      if (!(b.chunks >> k & 1)) {
+        ++k;
+        continue;
+      }
+      size_t end = k + 1;
+      while (end < chunks && (b.chunks >> end & 1)) ++end;
+      const uint32_t first = g.chunks[k].first, count = g.chunks[end - 1].first + g.chunks[end - 1].count - first;
+      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                              reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)), GLsizei(b.count));
+      ++stats.drawCalls;
+      stats.trianglesDrawn += int64_t(count / 3) * b.count;
+      k = end;
+    }
     if (m.shadow) glDisable(GL_POLYGON_OFFSET_FILL);
-    ++stats.drawCalls;
     stats.meshesDrawn += int(b.count);
   }
 
@@ -589,6 +607,7 @@ struct Renderer::Impl {
   void drawWorld(World& world, int width, int height) {
     stats.drawCalls = 0;
     stats.meshesDrawn = 0;
+    stats.trianglesDrawn = 0;
     stats.textsDrawn = 0;
     stats.cameras = 0;
     if (width <= 0 || height <= 0) return;

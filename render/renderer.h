@@ -45,6 +45,7 @@ struct RenderStats {
   size_t meshesResident = 0;
   int drawCalls = 0;            // last frame
   int meshesDrawn = 0;          // last frame: mesh instances, several to a call
+  int64_t trianglesDrawn = 0;   // last frame: of meshes, instances counted, culled runs not
   int textsDrawn = 0;           // last frame: world texts
   int cameras = 0;              // last frame
 };

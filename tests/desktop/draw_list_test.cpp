@@ -14,6 +14,7 @@
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
 #include "render/draw_list.h"
+#include "render/mesh_chunks.h"
 
 namespace gm {
 namespace {
@@ -171,6 +172,113 @@ TEST_F(DrawListTest, WhatLiesOutsideTheViewIsLeftOut) {
   auto has = [&](const char* name) { return std::find(seen.begin(), seen.end(), name) != seen.end(); };
   EXPECT_TRUE(has("Behind") && has("SignBehind") && has("Unknown"));
   EXPECT_FALSE(has("InView") || has("Sign") || has("BeyondFar") || has("FarToTheSide"));
+}
+
+// A road-like strip: unit squares along z from -1000 to 1000, lying flat.
+MeshPtr longStrip() {
+  auto m = std::make_shared<Mesh>();
+  for (int i = 0; i < 2000; ++i) {
+    const auto base = uint32_t(m->positions.size());
+    const float z = float(i - 1000);
+    m->positions.insert(m->positions.end(), {{-1, 0, z}, {1, 0, z}, {-1, 0, z + 1}, {1, 0, z + 1}});
+    m->indices.insert(m->indices.end(), {base, base + 2, base + 1, base + 1, base + 2, base + 3});
+  }
+  return m;
+}
+
+TEST(MeshChunks, RunsCoverEveryDrawableTriangleOnceInOrderWithinTheirBounds) {
+  struct Case {
+    const char* what;
+    MeshPtr mesh;
+    size_t chunks;
+  };
+  auto broken = std::make_shared<Mesh>(*triangle());
+  broken->indices = {0, 1, 2, 0, 7, 2, 2, 1, 0, 1, 2};  // a corner past the vertices, then half a triangle
+  const Case cases[] = {
+      {"one triangle", triangle(), 1},
+      {"a broken triangle and a half one left out", broken, 1},
+      {"long strip: 4000 triangles, 64 to a run", longStrip(), 63},
+      {"no triangles", std::make_shared<Mesh>(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> drawable = drawableIndices(*c.mesh);
+    const std::vector<MeshChunk> chunks = meshChunks(*c.mesh);
+    EXPECT_EQ(chunks.size(), c.chunks);
+    uint32_t next = 0;
+    for (const MeshChunk& chunk : chunks) {
+      EXPECT_EQ(chunk.firstIndex, next);
+      EXPECT_EQ(chunk.indexCount % 3, 0u);
+      next += chunk.indexCount;
+      for (uint32_t k = chunk.firstIndex; k < chunk.firstIndex + chunk.indexCount; ++k)
+        EXPECT_LE((c.mesh->positions[drawable[k]] - chunk.bounds.center).magnitude(), chunk.bounds.radius + 1e-4f);
+    }
+    EXPECT_EQ(next, drawable.size());
+    for (uint32_t i : drawable) EXPECT_LT(i, c.mesh->positions.size());
+  }
+  // The triangle after the broken one keeps its own corners.
+  EXPECT_EQ(drawableIndices(*broken), (std::vector<uint32_t>{0, 1, 2, 2, 1, 0}));
+}
+
+TEST_F(DrawListTest, OfALongMeshOnlyTheRunsThatReachIntoTheViewAreDrawn) {
+  Camera* cam = camera("Main Camera", 0, Camera::kAllLayers);
+  cam->farClip = 300;
+  cam->transform().setLocalPosition({0, 3, 0});
+  MeshRenderer* road = box("Road", {0, 0, 0});
+  road->mesh = longStrip();
+  const std::vector<MeshChunk> chunks = meshChunks(*road->mesh);
+  DrawList list;
+  // Straight ahead, turned, and stretched: every triangle with a corner on
+  // screen has its run drawn, and runs far behind or past the far plane are not.
+  for (auto [turn, scale] : {std::pair{0.f, 1.f}, std::pair{170.f, 1.f}, std::pair{-40.f, 2.5f}}) {
+    SCOPED_TRACE(turn);
+    road->transform().setLocalEulerAngles({0, turn, 0});
+    road->transform().setLocalScale({scale, 1, scale});
+    list.build(world, translucent);
+    const CameraPass& pass = list.passes()[0];
+    ASSERT_EQ(pass.opaque.size(), 1u);
+    const ChunkMask drawn = pass.opaqueChunks[0];
+    const Mat4 toClip = pass.matrices.viewProjection * list.meshes()[0].model;
+    int onScreen = 0, dropped = 0;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      bool seen = false;
+      for (uint32_t i = chunks[k].firstIndex; i < chunks[k].firstIndex + chunks[k].indexCount; ++i) {
+        float w = 0;
+        const Vec3 p = toClip.transformPoint(road->mesh->positions[road->mesh->indices[i]], &w);
+        seen = seen || (w > 0 && std::abs(p.x) <= w && std::abs(p.y) <= w && std::abs(p.z) <= w);
+      }
+      if (seen) {
+        ++onScreen;
+        EXPECT_TRUE(drawn >> k & 1) << "run " << k << " is on screen";
+      }
+      if (!(drawn >> k & 1)) ++dropped;
+    }
+    EXPECT_GT(onScreen, 0);
+    EXPECT_GT(dropped, int(chunks.size()) / 2);
+  }
+}
+
+TEST_F(DrawListTest, OpaqueMeshesGoNearestFirstByTheirBoxes) {
+  Camera* cam = camera("Main Camera", 0, Camera::kAllLayers);
+  cam->transform().setLocalPosition({0, 3, 0});
+  // The ground is wider than the road and its middle nearer, yet it lies under it.
+  MeshRenderer* ground = box("Ground", {0, -4, 0});
+  ground->mesh = longStrip();
+  ground->transform().setLocalScale({300, 1, 1});
+  box("Runner", {0, 0, 5});
+  box("TwinA", {0, 0, 40});
+  box("Sign", {0, 0, 20}, 0, 0.5f);
+  box("TwinB", {0, 0, 40});
+  box("Road", {0, 0, 0})->mesh = longStrip();
+  DrawList list;
+  list.build(world, translucent);
+  // Ties keep scene order; blended things still go farthest first after them.
+  EXPECT_EQ(names(list, list.passes()[0]),
+            (std::vector<std::string>{"Road", "Runner", "Ground", "TwinA", "TwinB", "Sign"}));
+  // Seen from below the ground comes first.
+  cam->transform().setLocalPosition({0, -9, 0});
+  list.build(world, translucent);
+  EXPECT_EQ(names(list, list.passes()[0]).front(), "Ground");
 }
 
 TEST_F(DrawListTest, ComponentsAddedOrDestroyedBetweenFramesAreSeen) {

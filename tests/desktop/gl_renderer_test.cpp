@@ -330,5 +330,34 @@ TEST_F(GlRendererTest, RepeatedMeshesDrawInOneCallAndWhatIsOutOfViewInNone) {
   EXPECT_EQ(renderer->stats().meshesDrawn, 4);
 }
 
+TEST_F(GlRendererTest, LongMeshesDrawOnlyTheirRunsInViewForEveryInstance) {
+  // A row of 4000 unit squares along x, in 64 runs of 62.5 squares.
+  auto row = std::make_shared<Mesh>();
+  const Mesh square = quadMesh({1, 1}, ShapeFacing::Back, {1, 0, 0, 1});
+  for (int i = 0; i < 4000; ++i) {
+    const auto base = uint32_t(row->positions.size());
+    for (Vec3 p : square.positions) row->positions.push_back(p + Vec3{float(i) + 0.5f, 0, 0});
+    row->normals.insert(row->normals.end(), square.normals.begin(), square.normals.end());
+    row->colors.insert(row->colors.end(), square.colors.begin(), square.colors.end());
+    for (uint32_t k : square.indices) row->indices.push_back(base + k);
+  }
+  // One copy shows its first run above the middle, the other its last run below.
+  MeshRenderer* start = quad("StartInView", {-5, 1, 10}, {1, 1}, {1, 0, 0, 1});
+  start->mesh = row;
+  MeshRenderer* end = quad("EndInView", {-3995, -1, 10}, {1, 1}, {1, 0, 0, 1});
+  end->mesh = row;
+  end->setMaterial(start->materialPtr());
+  RgbaImage img = draw();
+  // Both rows reach across the whole view: nothing in it is left out.
+  for (int x : {1, kW / 2, kW - 2}) {
+    EXPECT_COLOUR(img.pixel(x, kH / 2 - 17), kRed, 3) << "first run at x " << x;
+    EXPECT_COLOUR(img.pixel(x, kH / 2 + 17), kRed, 3) << "last run at x " << x;
+  }
+  EXPECT_COLOUR(centre(img), kBlue, 3);
+  // One batch, the two runs its copies show, and none of the 62 between.
+  EXPECT_EQ(renderer->stats().meshesDrawn, 2);
+  EXPECT_EQ(renderer->stats().drawCalls, 2);
+}
+
 }  // namespace
 }  // namespace gm
