@@ -106,6 +106,8 @@ class Planner {
 
   // Where the plan puts the running baseline `n` steps on.
   float along(int n) const { return placed(along_[size_t(n)]); }
+  // Where it puts a runner in state `s` at step `n`.
+  float along(const State& s, int n) const { return position(s.phase, n); }
   bool airborne(int phase) const { return phases_[size_t(phase)].inAir; }
   bool ducked(int phase) const { return phases_[size_t(phase)].ducked; }
   // The character's height in the air in `phase` at step `n`.

@@ -212,5 +212,67 @@ TEST(BotPlanner, ASlideEndsWhereTheControllersDoes) {
   }
 }
 
+
+// The planner's jump against the real controller's, the plan made where the
+// bot makes one: on the frame the jump key has been taken. A jump taken
+// soon after a landing (or kept for it) starts with the landed jump's extra
+// speed and goes further than one from settled running; the take-off is
+// the step after the key.
+TEST(BotPlanner, AJumpGoesWhereTheControllersDoes) {
+  struct Case {
+    const char* name;
+    std::map<int, Action> keys;  // the plan starts on the first frame after the last key with a take-off pending
+  } cases[] = {
+      {"a jump from settled running", {{10, Action::Jump}}},
+      {"a jump a few steps after a landing", {{10, Action::Jump}, {52, Action::Jump}}},
+      {"a jump kept for the landing", {{10, Action::Jump}, {40, Action::Jump}}},
+  };
+  for (const Case& c : cases) {
+    testing::RunWorld r;
+    r.launch();
+    for (int i = 0; i < 150; ++i) {
+      r.world.input().beginFrame();
+      r.world.frame(0.02);
+    }
+    const int lastKey = c.keys.rbegin()->first;
+    Planner planner;
+    Stretch open;
+    bot::State s;
+    bool planned = false;
+    int n = 0;
+    float covered = 0, worst = 0;
+    int airApart = 0;
+    std::string held;
+    for (int i = 0; i < 200 && n < 60; ++i) {
+      r.world.input().beginFrame();
+      if (!held.empty()) r.world.input().keyUp(held);
+      held.clear();
+      if (auto k = c.keys.find(i); k != c.keys.end()) r.world.input().keyDown(held = passability::controllerKey(k->second));
+      r.world.frame(0.02);
+      if (planned) {
+        covered += r.ctrl->getCurrentForwardSpeed();
+        ASSERT_TRUE(planner.step(s, n, Action::None)) << c.name;
+        ++n;
+        worst = std::max(worst, std::fabs(planner.along(s, n) - covered));
+        // In the air from the step after the take-off (the flag goes up at the end of the take-off step).
+        const bool inAir = r.ctrl->bInAir && r.ctrl->fCurrentUpwardVelocity < r.ctrl->fJumpPush;
+        airApart += planner.airborne(s.phase) != inAir;
+      } else if (i >= lastKey && r.ctrl->bJumpFlag) {
+        bot::Start start;
+        start.forwardStep = r.ctrl->getCurrentForwardSpeed();
+        start.walkSpeed = r.ctrl->fCurrentWalkSpeed;
+        start.walkAcceleration = r.ctrl->fCurrentWalkAccleration;
+        start.endingWalkSpeed = r.ctrl->fEndingWalkSpeed;
+        planner.plan(start, open, 7, 0);
+        s.phase = Planner::kJumpPending;
+        planned = true;
+      }
+    }
+    ASSERT_TRUE(planned) << c.name;
+    EXPECT_LT(worst, 0.5f) << c.name;
+    EXPECT_EQ(airApart, 0) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace gm
