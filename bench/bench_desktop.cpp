@@ -560,8 +560,18 @@ int main(int argc, char** argv) {
   std::vector<StartUp> emptyStart, gameStart, laterStart, defaultStart;
   // The later launches share one folder, kept by an untimed first launch
   // that ran to its end.
-  char kept[] = "/tmp/gm-bench-kept-XXXXXX";
-  if (!framesOnly && (!mkdtemp(kept) || !freshProcess("/proc/self/exe", "--child-prime", kept).exited)) {
+  // Removed however the figures end.
+  struct KeptFolder {
+    char path[32] = "/tmp/gm-bench-kept-XXXXXX";
+    bool made = false;
+    ~KeptFolder() {
+      std::error_code ec;
+      if (made) std::filesystem::remove_all(path, ec);
+    }
+  } keptFolder;
+  char* kept = keptFolder.path;
+  if (!framesOnly && (!(keptFolder.made = mkdtemp(kept) != nullptr) ||
+                      !freshProcess("/proc/self/exe", "--child-prime", kept).exited)) {
     std::printf("bench_desktop: a start-up child failed\n");
     return 1;
   }
@@ -579,10 +589,6 @@ int main(int argc, char** argv) {
     gameStart.push_back(g);
     laterStart.push_back(l);
     defaultStart.push_back(d);
-  }
-  if (!framesOnly) {
-    std::error_code ec;
-    std::filesystem::remove_all(kept, ec);
   }
   std::vector<StartUp> firstSeconds, firstSecondsDefault;
   for (int i = 0; i < (framesOnly ? 0 : kFirstSecondsRuns); ++i) {
