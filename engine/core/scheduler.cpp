@@ -66,12 +66,18 @@ void Scheduler::resumeRecord(TaskRecord& r) {
   r.running = true;
   bool ok = world_.guarded(*r.owner, "task", [&] { r.current.resume(); });
   r.running = false;
-  if (!ok || r.root.done()) r.dead = true;
+  if (!ok || r.root.done()) {
+    r.dead = true;
+    anyDead_ = true;
+  }
 }
 
 void Scheduler::stopTasksOf(const Component* owner) {
   for (auto& r : records_)
-    if (r->owner == owner) r->dead = true;
+    if (r->owner == owner) {
+      r->dead = true;
+      anyDead_ = true;
+    }
   if (passDepth_ == 0) compact();
 }
 
@@ -114,11 +120,15 @@ void Scheduler::resumeWhere(TaskWait kind) {
 }
 
 void Scheduler::compact() {
+  // Most passes end no task: nothing to look for.
+  if (!anyDead_) return;
+  anyDead_ = false;
   // Finished records are kept for the next tasks, in place of allocating.
   size_t kept = 0;
   for (size_t i = 0; i < records_.size(); ++i) {
     std::unique_ptr<TaskRecord>& r = records_[i];
     if (!r->dead || r->running) {
+      if (r->dead) anyDead_ = true;  // still running: removed by a later pass
       if (kept != i) records_[kept] = std::move(r);
       ++kept;
       continue;

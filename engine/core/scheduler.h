@@ -55,6 +55,7 @@ class Scheduler {
   std::vector<Invocation> invokes_;
   int64_t steps_ = 0;
   bool inEndOfFrame_ = false;
+  bool anyDead_ = false;  // a record was ended since the last compact()
   int passDepth_ = 0;
 };
 
