@@ -92,15 +92,22 @@ void MissionsControllerCS::incrementMissionCount(MissionTypes type, int iVal) {
   // Switched off for want of missions: nothing is counted.
   if (missions.empty() || missionsProgress.size() != size_t(kMissionTypeCount)) return;
   missionsProgress[size_t(type)] += iVal;
-  checkCompletion();
+  checkCompletion(type);
 }
 
-void MissionsControllerCS::checkCompletion() {
+void MissionsControllerCS::checkCompletion(MissionTypes counted) {
+  // The menus' text shows the active missions' progress: a count of a kind
+  // none of them has, completing none, leaves it as it is.
+  bool shown = false, completed = false;
   for (int i = 0; i < int(iActiveMissions.size()); ++i) {
     const MissionDetail& m = missions[size_t(iActiveMissions[size_t(i)])];
-    if (progressOf(m.missionType) >= m.missionCount) markMissionComplete(i);
+    shown = shown || m.missionType == counted;
+    if (progressOf(m.missionType) >= m.missionCount) {
+      markMissionComplete(i);
+      completed = true;
+    }
   }
-  updateMenuDescriptions();
+  if (shown || completed) updateMenuDescriptions();
 }
 
 void MissionsControllerCS::markMissionComplete(int missionIndex) {

@@ -52,7 +52,7 @@ class MissionsControllerCS : public Component {
   int getNextMission();
   void incrementMissionCount(MissionTypes type) { incrementMissionCount(type, 1); }
   void incrementMissionCount(MissionTypes type, int iVal);
-  void checkCompletion();
+  void checkCompletion(MissionTypes counted);
   void markMissionComplete(int missionIndex);
   void updateMenuDescriptions();
 

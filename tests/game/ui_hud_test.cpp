@@ -14,6 +14,8 @@
 #include "game/track/powerups_main_controller.h"
 #include "game/ui/hud_controller.h"
 #include "engine/ui/mesh_renderer.h"
+#include "engine/ui/text_mesh.h"
+#include "game/ui/menu_script.h"
 #include "tests/game/ui_test_support.h"
 
 namespace gm {
@@ -199,6 +201,48 @@ TEST_F(HudRun, ACompletedMissionDropsTheNoticeAndLiftsItAgain) {
   EXPECT_GE(notifier.localPosition().y, hidden - 1);
   EXPECT_LE(notifier.localPosition().y, hidden);
   EXPECT_FLOAT_EQ(notifier.position().x, -10000.f);  // only the height moves
+}
+
+// The menus' mission text follows every count that shows in it (a kind an
+// active mission has, or one that completes a mission); a count of a kind
+// none of them has leaves it as it was.
+TEST(MenuMissionText, FollowsTheCountsItShows) {
+  Harness h;
+  h.loadScene(1);
+  h.frames(2);
+  auto* missions = h.component<MissionsControllerCS>("Player");
+  ASSERT_NE(missions->hMenuScriptCS, nullptr);
+  const TextMesh* pause = missions->hMenuScriptCS->tmPauseMenuMissionList;
+  ASSERT_NE(pause, nullptr);
+  auto shown = [&](MT type) {
+    for (int slot : missions->iActiveMissions)
+      if (missions->missions[size_t(slot)].missionType == type) return true;
+    return false;
+  };
+  int hidden = -1, visible = -1;  // visible: one count does not complete it
+  for (int t = 0; t < MissionsControllerCS::kMissionTypeCount; ++t)
+    if (!shown(MT(t))) hidden = t;
+  for (int slot : missions->iActiveMissions) {
+    const auto& m = missions->missions[size_t(slot)];
+    if (m.missionCount > missions->progressOf(m.missionType) + 1) visible = int(m.missionType);
+  }
+  ASSERT_GE(visible, 0);
+  ASSERT_GE(hidden, 0) << "every kind is shown: the list needs a kind no active mission has";
+
+  const std::vector<int> opening = missions->iActiveMissions;
+  missions->incrementMissionCount(MT(visible));
+  ASSERT_EQ(missions->iActiveMissions, opening);  // nothing completed
+  EXPECT_EQ(pause->text(), missions->missionsText());
+  const std::string before = pause->text();
+  missions->incrementMissionCount(MT(hidden), 3);
+  EXPECT_EQ(pause->text(), before);
+  EXPECT_EQ(pause->text(), missions->missionsText());
+  // Counting a shown kind up to its target completes it: the next mission shows.
+  const std::vector<int> slots = missions->iActiveMissions;
+  const auto& first = missions->missions[size_t(slots[0])];
+  missions->incrementMissionCount(first.missionType, first.missionCount);
+  EXPECT_NE(missions->iActiveMissions, slots);
+  EXPECT_EQ(pause->text(), missions->missionsText());
 }
 
 TEST(HudMissionNotice, IsOutOfSightAtRestAndCoversNeitherScoreNorPause) {
