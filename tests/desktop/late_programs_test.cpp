@@ -1,7 +1,8 @@
 // Programs linked when first drawn with (what the desktop front end does to
 // show its first frame sooner) draw the same picture as programs linked up
 // front, whichever pass links a shared program first; the ones a frame did
-// not need follow one a call, each linked once.
+// not need follow one a call, each linked once; one that does not link is
+// never taken for built.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -21,6 +22,7 @@
 #include "engine/ui/widget_input.h"
 #include "engine/ui/widget_root.h"
 #include "render/gl_api.h"
+#include "render/gl_program.h"
 #include "render/gl_program_cache.h"
 #include "render/image_file.h"
 #include "render/overlay.h"
@@ -160,6 +162,25 @@ TEST_F(LatePrograms, TheRestFollowOneACallAndEachIsLinkedOnce) {
     EXPECT_EQ(cache.stats().stored, kPrograms);
   }
   fs::remove_all(folder);
+}
+
+// A program that does not link says so and is never taken for built: each
+// ask tries again and fails the same way.
+TEST_F(LatePrograms, OneThatDoesNotLinkIsNeverTakenForBuilt) {
+  // Both stages compile; the fragment stage calls a function no stage defines.
+  static const ShaderProgramSource broken{
+      "broken", "layout(location = 0) in vec3 aPosition;\nvoid main() { gl_Position = vec4(aPosition, 1.0); }\n",
+      "vec4 shade();\nout vec4 fragColor;\nvoid main() { fragColor = shade(); }\n"};
+  LazyProgram program(broken, ShaderDialect::Gl330Core, {"uColor"});
+  for (int ask = 0; ask < 2; ++ask) {
+    try {
+      program.get();
+      ADD_FAILURE() << "linked on ask " << ask;
+    } catch (const ProgramError& e) {
+      EXPECT_NE(std::string(e.what()).find("the broken program does not link"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(program.built());
+  }
 }
 
 }  // namespace
