@@ -33,25 +33,6 @@ Sphere worldSphere(const Mat4& model, const Sphere& local, float stretch) {
 }
 Sphere worldSphere(const Mat4& model, const Sphere& local) { return worldSphere(model, local, longestAxis(model)); }
 
-// A local box carried into the world: the box round the transformed one.
-Box worldBox(const Mat4& model, const Box& local) {
-  const Vec3 centre = model.transformPoint((local.lo + local.hi) * 0.5f);
-  const Vec3 half = (local.hi - local.lo) * 0.5f;
-  float reach[3];
-  for (int row = 0; row < 3; ++row)
-    reach[row] = std::abs(model.at(row, 0)) * half.x + std::abs(model.at(row, 1)) * half.y +
-                 std::abs(model.at(row, 2)) * half.z;
-  const Vec3 r{reach[0], reach[1], reach[2]};
-  return {centre - r, centre + r};
-}
-
-// Squared: only compared.
-float sqrDistance(Vec3 p, const Box& b) {
-  auto outside = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.f; };
-  const float x = outside(p.x, b.lo.x, b.hi.x), y = outside(p.y, b.lo.y, b.hi.y), z = outside(p.z, b.lo.z, b.hi.z);
-  return x * x + y * y + z * z;
-}
-
 // The six planes of clip space (-w <= x, y, z <= w) in world terms, pointing inwards.
 struct ViewVolume {
   float planes[6][4];
@@ -93,8 +74,7 @@ const DrawList::CachedBounds& DrawList::localBounds(const MeshPtr& mesh) {
   // A freed mesh's address can come back as another mesh: drop the stale ones now and then.
   if (bounds_.size() > 256)
     for (auto e = bounds_.begin(); e != bounds_.end();) e = e->second.mesh.expired() ? bounds_.erase(e) : std::next(e);
-  const Box box = boundingBox(mesh->positions);
-  return bounds_[mesh.get()] = CachedBounds{mesh, box, boundingSphere(box), meshChunks(*mesh)};
+  return bounds_[mesh.get()] = CachedBounds{mesh, boundingSphere(boundingBox(mesh->positions)), meshChunks(*mesh)};
 }
 
 void DrawList::build(const World& world, const BlendTest& blended, const TextBounds& textBounds) {
@@ -117,7 +97,6 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
     v.normal = normalMatrix(rotation, scale);
     const CachedBounds& local = localBounds(r->mesh);
     v.bounds = worldSphere(v.model, local.sphere);
-    v.box = worldBox(v.model, local.box);
     v.chunks = &local.chunks;
     v.mirrored = v.model.det3() < 0;
     v.layer = r->gameObject().layer();
@@ -153,8 +132,6 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
     pass.opaqueChunks.clear();
     pass.blended.clear();
     const ViewVolume volume(pass.matrices.viewProjection);
-    const Vec3 eye = cam.transform().position();
-    nearest_.clear();
     for (uint32_t i = 0; i < meshes_.size(); ++i) {
       const VisibleMesh& m = meshes_[i];
       if (!cam.draws(m.layer) || !volume.touches(m.bounds)) continue;
@@ -163,16 +140,9 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
       if (m.blended) {
         pass.blended.push_back({PassItem::Mesh, i, depthAlong(pass.matrices.view, m.position), chunks});
       } else {
-        nearest_.push_back({sqrDistance(eye, m.box), i, chunks});
+        pass.opaque.push_back(i);
+        pass.opaqueChunks.push_back(chunks);
       }
-    }
-    // Ties in scene order, which the index is (std::stable_sort would allocate).
-    std::sort(nearest_.begin(), nearest_.end(), [](const Nearest& a, const Nearest& b) {
-      return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
-    });
-    for (const Nearest& n : nearest_) {
-      pass.opaque.push_back(n.index);
-      pass.opaqueChunks.push_back(n.chunks);
     }
     for (uint32_t i = 0; i < texts_.size(); ++i) {
       const VisibleText& t = texts_[i];

@@ -10,12 +10,7 @@
 // long mesh, only the runs of triangles (render/mesh_chunks.h) that touch it.
 // Storage is reused from frame to frame, and the lists of renderers, texts and
 // cameras are collected again only when the world's components change.
-//
-// Opaque meshes go nearest first (by the distance from the camera to their
-// box in the world; equals keep scene order), so that what lies behind them,
-// the ground under the road above all, fails the depth test before it is
-// shaded. Depth decides what shows, so the picture is the same in any order
-// but where two surfaces meet at the very same depth.
+
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -41,7 +36,6 @@ struct VisibleMesh {
   Mat3 normal{};
   Vec3 position;
   Sphere bounds;  // in the world
-  Box box;        // in the world
   int layer = 0;
   bool mirrored = false;  // negative scale: the winding flips
   bool blended = false;
@@ -68,7 +62,7 @@ struct PassItem {
 struct CameraPass {
   const Camera* camera = nullptr;
   CameraMatrices matrices;
-  std::vector<uint32_t> opaque;         // meshes, nearest first
+  std::vector<uint32_t> opaque;         // meshes, scene order
   std::vector<ChunkMask> opaqueChunks;  // one for each of opaque
   std::vector<PassItem> blended;        // meshes and texts, farthest first
 };
@@ -93,7 +87,6 @@ class DrawList {
  private:
   struct CachedBounds {
     std::weak_ptr<const Mesh> mesh;
-    Box box;
     Sphere sphere;
     std::vector<MeshChunk> chunks;
   };
@@ -109,12 +102,7 @@ class DrawList {
   std::vector<VisibleText> texts_;
   std::vector<CameraPass> passes_;
   size_t passCount_ = 0;
-  struct Nearest {
-    float distance;
-    uint32_t index;
-    ChunkMask chunks;
-  };
-  std::vector<Nearest> nearest_;
+
 };
 
 }  // namespace gm

@@ -258,29 +258,6 @@ TEST_F(DrawListTest, OfALongMeshOnlyTheRunsThatReachIntoTheViewAreDrawn) {
   }
 }
 
-TEST_F(DrawListTest, OpaqueMeshesGoNearestFirstByTheirBoxes) {
-  Camera* cam = camera("Main Camera", 0, Camera::kAllLayers);
-  cam->transform().setLocalPosition({0, 3, 0});
-  // The ground is wider than the road and its middle nearer, yet it lies under it.
-  MeshRenderer* ground = box("Ground", {0, -4, 0});
-  ground->mesh = longStrip();
-  ground->transform().setLocalScale({300, 1, 1});
-  box("Runner", {0, 0, 5});
-  box("TwinA", {0, 0, 40});
-  box("Sign", {0, 0, 20}, 0, 0.5f);
-  box("TwinB", {0, 0, 40});
-  box("Road", {0, 0, 0})->mesh = longStrip();
-  DrawList list;
-  list.build(world, translucent);
-  // Ties keep scene order; blended things still go farthest first after them.
-  EXPECT_EQ(names(list, list.passes()[0]),
-            (std::vector<std::string>{"Road", "Runner", "Ground", "TwinA", "TwinB", "Sign"}));
-  // Seen from below the ground comes first.
-  cam->transform().setLocalPosition({0, -9, 0});
-  list.build(world, translucent);
-  EXPECT_EQ(names(list, list.passes()[0]).front(), "Ground");
-}
-
 TEST_F(DrawListTest, ComponentsAddedOrDestroyedBetweenFramesAreSeen) {
   camera("Main Camera", 0, Camera::kAllLayers);
   box("First", {0, 0, 5});
