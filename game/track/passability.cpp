@@ -125,8 +125,13 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
 
   const int steps = std::max(r.landedSteps, 1);
   const int firstSize = 2 + jumpSteps_ + 2 * r.duckSteps + steps, laterSize = 1 + jumpSteps_ + steps + r.duckSteps;
-  const int tiers = std::clamp(r.leadTiers, 1, std::min(kMaxTiers, 1 + (kMaxVertical - firstSize) / laterSize));
-  verticalCount_ = firstSize + (tiers - 1) * laterSize;
+  // A slide begun while strafing: the strafe goes on under it for at most two
+  // lanes' worth of steps, then the slide's short end.
+  constexpr int kStrafingSlide = 20;
+  const int slideEnd = std::max(r.laneSlideSteps, 1), laneSlideSize = kStrafingSlide + slideEnd;
+  const int tiers =
+      std::clamp(r.leadTiers, 1, std::min(kMaxTiers, 1 + (kMaxVertical - firstSize - laneSlideSize) / laterSize));
+  verticalCount_ = firstSize + (tiers - 1) * laterSize + laneSlideSize;
   // Where each tier's take-off will be, so a landing's jump key can lead there.
   std::vector<int> takeOffOf(static_cast<size_t>(tiers));
   takeOffOf[0] = kTakeOff;
@@ -154,6 +159,19 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     after = landedChain(landed, landing, upFrom(t), duck);
     duckChain(duck, after.front(), run, upFrom(t));
   }
+  // A slide begun from running while the strafe is still on its way: its
+  // states slide on until their strafe reaches the lane, then for the short
+  // end. After a landing the model offers no such slide: its lead would
+  // depend on the step the strafe arrives, and an option left out is the
+  // safe side.
+  const int strafingSlide = take(kStrafingSlide), endingSlide = take(slideEnd);
+  for (int k = 0; k < laneSlideSize; ++k) {
+    Phase& p = phases_[size_t(strafingSlide + k)];
+    p.next = k + 1 < laneSlideSize ? strafingSlide + k + 1 : run;
+    if (k < kStrafingSlide) p.settledTo = endingSlide;
+    p.jumpTo = takeOff, p.laneTo = run, p.ducked = true;
+  }
+  runPhase.duckOffLaneTo = strafingSlide;
 
   bool anyGround = false;
   const float my = margin_ * 0.3f;
@@ -213,7 +231,11 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     };
     jumpTier_[size_t(v)] = slotOf(jumpTargets_, p.jumpTo);
     duckTier_[size_t(v)] = slotOf(duckTargets_, p.duckTo);
-    const bool toNext = p.next == v + 1 && v + 1 < verticalCount_;
+    if (p.duckTo >= 0) {
+      duckOffLaneTargets_.resize(duckTargets_.size(), -1);
+      duckOffLaneTargets_[duckTier_[size_t(v)]] = p.duckOffLaneTo;  // one per slot: its phases share both targets
+    }
+    const bool toNext = p.next == v + 1 && v + 1 < verticalCount_ && p.settledTo < 0;
     toNext_[size_t(v)] = toNext ? ~uint64_t(0) : 0;
     if (!toNext) elsewhere_.push_back(v);
     laneKeeps_[size_t(v)] = p.laneTo < 0 ? ~uint64_t(0) : 0;
@@ -306,7 +328,15 @@ void Reach::stepFree(const Masks& from, Masks& to) const {
   std::fill(to.begin() + n, to.end(), 0);
   for (int v : elsewhere_) {
     const uint64_t m = from[size_t(v)];
-    to[size_t(phases_[size_t(v)].next)] |= strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)]));
+    const Phase& p = phases_[size_t(v)];
+    if (p.settledTo >= 0) {
+      // A slide begun while strafing: the states whose strafe has arrived
+      // go to its short end (lane keys end it, as they do every slide).
+      to[size_t(p.next)] |= strafe(m & ~kSettled);
+      to[size_t(p.settledTo)] |= m & kSettled;
+      continue;
+    }
+    to[size_t(p.next)] |= strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)]));
   }
   for (const KeyRun& r : laneRuns_) {
     uint64_t all = 0;
@@ -324,7 +354,10 @@ void Reach::stepFree(const Masks& from, Masks& to) const {
   gather(jumpRuns_, takeOff);
   gather(duckRuns_, duck);
   for (size_t k = 0; k < jumpTargets_.size(); ++k) to[size_t(jumpTargets_[k])] |= strafe(takeOff[k]);
-  for (size_t k = 0; k < duckTargets_.size(); ++k) to[size_t(duckTargets_[k])] |= strafe(duck[k]);
+  for (size_t k = 0; k < duckTargets_.size(); ++k) {
+    to[size_t(duckTargets_[k])] |= duck[k] & kSettled;
+    if (const int off = duckOffLaneTargets_[k]; off >= 0) to[size_t(off)] |= strafe(duck[k] & ~kSettled);
+  }
 }
 
 void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
@@ -336,7 +369,7 @@ void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) con
   to = none();
   const uint64_t m = single(s)[size_t(s.vertical)];
   const Phase& p = phases_[size_t(s.vertical)];
-  int into = p.next;
+  int into = p.settledTo >= 0 && (m & kSettled) ? p.settledTo : p.next;
   uint64_t moved = m;
   switch (a) {
     case Action::Left: moved = towardLeft(m); break;
@@ -345,7 +378,8 @@ void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) con
       if (p.jumpTo >= 0) into = p.jumpTo;
       break;
     case Action::Duck:
-      if (p.duckTo >= 0) into = p.duckTo;
+      if (p.duckTo >= 0 && (m & kSettled)) into = p.duckTo;
+      else if (p.duckTo >= 0 && p.duckOffLaneTo >= 0) into = p.duckOffLaneTo;
       break;
     case Action::None: break;
   }
@@ -730,7 +764,7 @@ class OneWay {
     const Reach::Phase& p = reach_.phases_[size_t(vertical)];
     const uint64_t m = uint64_t(1) << bit;
     uint64_t moved = m;
-    into = p.next;
+    into = p.settledTo >= 0 && (m & kSettled) ? p.settledTo : p.next;
     switch (a) {
       case Action::None: break;
       case Action::Jump:
@@ -739,7 +773,9 @@ class OneWay {
         break;
       case Action::Duck:
         if (p.duckTo < 0) return false;
-        into = p.duckTo;
+        if (m & kSettled) into = p.duckTo;
+        else if (p.duckOffLaneTo >= 0) into = p.duckOffLaneTo;
+        else return false;
         break;
       case Action::Left:
       case Action::Right:

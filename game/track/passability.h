@@ -29,6 +29,10 @@ struct RunnerShape {
   float runHeight = 0.6f;      // the character's origin above the ground
   float jumpPush = 185, gravity = 500, jumpSlowdown = 1.4f;
   int duckSteps = 32;  // the slide clip (0.9 s) played at 1.4
+  // A slide begun during a lane change is cut short: when the strafe reaches
+  // its lane the run clip crossfades in over the slide, which ends 5 or 6
+  // steps after that step (the shorter, the safe side).
+  int laneSlideSteps = 5;
   // In the air the forward speed eases (by the step length a step) toward
   // 50 units a second more, and back on the ground (twice as fast) after it:
   // a jump carries the runner further than running would.
@@ -116,7 +120,7 @@ class Course {
 class Reach {
  public:
   static constexpr int kLateral = 21;  // q = -10 .. 10
-  static constexpr int kMaxVertical = 320;
+  static constexpr int kMaxVertical = 352;
   static constexpr int kMaxTiers = 3;
   using Masks = std::array<uint64_t, kMaxVertical>;  // per vertical phase, bits (target + 1) x 21 + q + 10
 
@@ -201,6 +205,12 @@ class Reach {
     int next = 0;            // the phase a step later without an action
     int jumpTo = -1, duckTo = -1;  // where a jump key and a duck key lead
     int laneTo = -1;         // in a duck: where a lane key leads (it ends the duck)
+    // A duck key on a state still strafing leads here (-1: the model offers
+    // none, as after a landing, where it keeps no cut-short slide).
+    int duckOffLaneTo = -1;
+    // In a slide begun during a lane change: where its states go once their
+    // strafe has reached the lane (-1: they go on to `next` like the rest).
+    int settledTo = -1;
     bool canAct = false;     // jump and duck keys are taken (lanes always are)
     bool ducked = false;     // the sensors at half size
     bool needsGround = true;
@@ -230,6 +240,7 @@ class Reach {
   Masks jumpKey_{}, duckKey_{}, toNext_{}, laneKeeps_{};
   std::array<uint8_t, kMaxVertical> jumpTier_{}, duckTier_{};  // slots of the two lists below
   std::vector<int> jumpTargets_, duckTargets_;
+  std::vector<int> duckOffLaneTargets_;  // by duck slot, where its states still strafing go (-1: nowhere)
   // The phases a jump (a duck) key is taken in, as runs of phases with one
   // slot: a key's states are the strafe of all those runs' states together.
   struct KeyRun {

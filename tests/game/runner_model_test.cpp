@@ -1,6 +1,7 @@
 // The way-through model's runner against the real player controller: the
 // same keys at the same steps give the same distance ahead of a plain run,
-// the same time in the air and the same end of a duck.
+// the same time in the air and the same end of a duck (or one a step earlier,
+// never later).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +99,7 @@ TEST(RunnerModel, FollowsTheControllersLeadAirAndDuck) {
     std::map<int, Action> keys;
     float leadError;
     int stepsApart;
+    bool slideOffered = true;
   } cases[] = {
       {"one jump, then running on", {{10, Action::Jump}}, 5.5f, 1},
       {"a jump pressed in the air, taken on the landing", {{10, Action::Jump}, {40, Action::Jump}}, 8.5f, 2},
@@ -106,12 +108,24 @@ TEST(RunnerModel, FollowsTheControllersLeadAirAndDuck) {
       {"a slide after a landing", {{10, Action::Jump}, {50, Action::Duck}}, 4.5f, 1},
       {"a lane key in a slide ends it", {{10, Action::Duck}, {18, Action::Right}}, 0.5f, 1},
       {"a lane key late in a slide", {{10, Action::Duck}, {35, Action::Left}}, 0.5f, 1},
+      // The controller's slide ends part-way through its 33rd step; the
+      // model's 32 are the short side.
+      {"a slide from running", {{10, Action::Duck}}, 0.5f, 1},
+      // Begun while strafing, the run clip crossfades in over the slide
+      // once the strafe reaches its lane: the slide ends 5 or 6 steps later.
+      {"a slide begun early in a lane change", {{10, Action::Right}, {12, Action::Duck}}, 0.5f, 1},
+      {"a slide begun late in a lane change", {{10, Action::Left}, {17, Action::Duck}}, 0.5f, 1},
+      {"a slide begun on the step the strafe arrives", {{10, Action::Left}, {19, Action::Duck}}, 0.5f, 1},
+      {"a slide begun a step after the strafe arrives", {{10, Action::Left}, {20, Action::Duck}}, 0.5f, 1},
+      // After a landing the model offers no slide while strafing.
+      {"a slide begun while strafing after a landing", {{10, Action::Jump}, {48, Action::Left}, {50, Action::Duck}}, 5.5f, 1,
+       false},
   };
   const Trace plain = playController({});
   const float speed = (plain.distance.back() - plain.distance.front()) / float(kSteps - 1) / 0.02f;
   for (const Case& c : cases) {
     const Trace ctrl = playController(c.keys), model = playModel(c.keys, speed);
-    int airMismatch = 0, duckMismatch = 0, dropsElsewhere = 0;
+    int airMismatch = 0, duckMismatch = 0, duckTooLong = 0, modelDucked = 0, dropsElsewhere = 0;
     float worstLead = 0, dropped = 0;
     for (int i = 0; i < kSteps; ++i) {
       const float ctrlLead = ctrl.distance[size_t(i)] - plain.distance[size_t(i)];
@@ -124,6 +138,8 @@ TEST(RunnerModel, FollowsTheControllersLeadAirAndDuck) {
       worstLead = std::max(worstLead, std::fabs(ctrlLead - modelLead));
       airMismatch += ctrl.inAir[size_t(i)] != model.inAir[size_t(i)];
       duckMismatch += ctrl.ducked[size_t(i)] != model.ducked[size_t(i)];
+      duckTooLong += model.ducked[size_t(i)] && !ctrl.ducked[size_t(i)];
+      modelDucked += model.ducked[size_t(i)];
       if (std::getenv("GM_TRACE"))
         std::printf("%s %3d ctrl %6.2f %d%d model %6.2f %d%d\n", c.name, i, ctrlLead, int(ctrl.inAir[size_t(i)]),
                     int(ctrl.ducked[size_t(i)]), modelLead, int(model.inAir[size_t(i)]), int(model.ducked[size_t(i)]));
@@ -131,7 +147,11 @@ TEST(RunnerModel, FollowsTheControllersLeadAirAndDuck) {
     EXPECT_EQ(dropsElsewhere, 0) << c.name << ": the lead drops only once settled";
     EXPECT_LE(worstLead, c.leadError) << c.name;
     EXPECT_LE(airMismatch, c.stepsApart) << c.name;
-    EXPECT_LE(duckMismatch, 1) << c.name;
+    // A model that slides where the runner no longer does would pass bars
+    // the runner hits.
+    EXPECT_EQ(duckTooLong, 0) << c.name << ": the model slides where the controller runs";
+    if (c.slideOffered) EXPECT_LE(duckMismatch, 1) << c.name;
+    else EXPECT_EQ(modelDucked, 0) << c.name;
   }
 }
 
