@@ -346,6 +346,36 @@ void Planner::sampleGround(Track& track, float lip) {
   for (size_t c = 0; c < count; ++c) incomplete_[c + 1] = incomplete_[c] + (cells_[c].lanes != 7 ? 1 : 0);
 }
 
+void Planner::orderPhases() {
+  // A counting sort by first step; a step's phases are then order_[0 .. reachable_[i]).
+  std::array<int, kHorizon + 3> count{};
+  for (int v = 0; v < kPhases; ++v) ++count[size_t(std::min(firstStep_[size_t(v)], kHorizon + 1) + 1)];
+  for (size_t t = 1; t < count.size(); ++t) count[t] += count[t - 1];
+  for (int i = 0; i <= kHorizon; ++i) reachable_[size_t(i)] = count[size_t(i + 1)];
+  for (int v = 0; v < kPhases; ++v) order_[size_t(count[size_t(std::min(firstStep_[size_t(v)], kHorizon + 1))]++)] = int16_t(v);
+  for (int a = 0; a < kPhases; ++a) {
+    const Phase& p = phases_[size_t(order_[size_t(a)])];
+    const bool fixed = p.leadFrom == LeadFrom::Fixed;
+    leads_[size_t(a)] = {p.lead, fixed ? 0.f : p.kernel, fixed ? 0 : p.offset, p.ducked, p.inAir};
+  }
+}
+
+int Planner::reachedCount(int i) {
+  // As position(), from a copy of each phase's lead in the phases' order
+  // (a fixed lead has no kernel: adding nothing leaves it as it is).
+  const int n = reachable_[size_t(i)];
+  const float base = along_[size_t(i)];
+  for (int a = 0; a < n; ++a) {
+    const Lead& l = leads_[size_t(a)];
+    Reached& e = active_[size_t(a)];
+    e.phase = order_[size_t(a)];
+    e.ducked = l.ducked;
+    e.inAir = l.inAir;
+    e.at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
+  }
+  return n;
+}
+
 void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
   Masks& out = blocked_[size_t(i)];
   out.fill(0);
@@ -357,9 +387,9 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   // Missing ground where the runner stands, and the fall into a pit of a
   // jump coming down below the last ground it passed; most steps have
   // ground in every lane as far as any phase reaches.
-  if (incomplete_[cellIndex(placed(base + maxLead_)) + 1] != incomplete_[cellIndex(placed(base))])
-    for (int v = 0; v < kPhases; ++v) {
-      if (i < firstStep_[size_t(v)]) continue;
+  if (incomplete_[cellIndex(placed(base + maxLead_)) + 1] != incomplete_[cellIndex(placed(base))]) {
+    for (int a = 0, reached = reachable_[size_t(i)]; a < reached; ++a) {
+      const int v = order_[size_t(a)];
       const Phase& p = phases_[size_t(v)];
       uint8_t lanes = 0;
       float height = 0, lip = 0;
@@ -369,6 +399,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       const bool falling = v == kCurrentJump ? currentFalling_[size_t(i)] : p.falling;
       if (!p.inAir || (falling && airHeight(v, i) < lip + r.runHeight)) out[size_t(v)] |= missing, any = true;
     }
+  }
 
   auto lateralMask = [&](const Obstacle& b, float hl, float offset) {
     return passability::lateralOverlap(b.l0, b.l1, hl, offset, r.laneWidth, m);
@@ -377,36 +408,32 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
 
   const float reachAhead = placed(base + maxLead_) + std::max(frontAlong, 0.f) + r.frontHalfAlong + m;
   const float reachBehind = placed(base) - r.sidesHalfAlong - m;
+  // Past this much rounding every sensor is clear of a box along: a
+  // runner outside the box's widened span needs no closer look.
+  constexpr float kSlack = 0.05f;
   // The phases that can be reached at this step, where each one's runner
   // is and how high in the air: worked out once for all the obstacles near
   // this step.
   int active = -1;
+  const float sidesReach = r.sidesHalfAlong + m + kSlack, frontReach = r.frontHalfAlong + m + kSlack;
   for (const Obstacle& b : track.obstacles()) {
     if (b.a0 > reachAhead) break;
     if (b.a1 < reachBehind) continue;
-    if (active < 0) {
-      active = 0;
-      for (int v = 0; v < kPhases; ++v) {
-        if (i < firstStep_[size_t(v)]) continue;
-        const Phase& p = phases_[size_t(v)];
-        Reached& e = active_[size_t(active++)];
-        e.phase = int16_t(v);
-        e.ducked = p.ducked;
-        e.inAir = p.inAir;
-        e.at = position(v, i);
-        e.air = p.inAir ? airHeight(v, i) : 0;
-      }
-    }
+    if (active < 0) active = reachedCount(i);
+    const float lo = std::min(b.a0 - sidesReach, b.a0 - frontReach - frontAlong);
+    const float hi = std::max(b.a1 + sidesReach, b.a1 + frontReach - frontAlong);
     uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
     bool masks = false;
     for (int a = 0; a < active; ++a) {
       const Reached& e = active_[size_t(a)];
+      const float at = e.at;
+      if (!(at >= lo && at <= hi)) continue;
       // Along first: most phases' sensors are short of the box or past it.
-      const float at = e.at, half = e.ducked ? 0.5f : 1.f;
+      const float half = e.ducked ? 0.5f : 1.f;
       const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
       const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
       if (!hitSides && !hitFront) continue;
-      const float feet = e.inAir ? e.air - b.ground : r.runHeight;
+      const float feet = e.inAir ? airHeight(e.phase, i) - b.ground : r.runHeight;
       const float y0 = e.ducked ? feet + r.sensorHeight / 4 : feet;
       const float y1 = e.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
       if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
@@ -492,6 +519,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     currentFalling_[size_t(i)] = upward <= 0;
   }
   firstStep_[kCurrentJump] = start.inAir ? 0 : kHorizon + 1;
+  orderPhases();
   computeLeads();
   sampleGround(track, start.lip);
   for (int i = 0; i <= kHorizon; ++i)
@@ -538,8 +566,8 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     const Masks& land = land_[size_t(i + 1)];
     Masks& now = safe_[size_t(i)];
     bool allSafe = true;
-    for (int v = 0; v < kPhases; ++v) {
-      if (i < firstStep_[size_t(v)]) continue;
+    for (int a = 0, reached = reachable_[size_t(i)]; a < reached; ++a) {
+      const int v = order_[size_t(a)];
       const Phase& p = phases_[size_t(v)];
       const uint64_t l = land[size_t(v)];
       const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);

@@ -183,11 +183,23 @@ class Planner {
   // computeBlocked's scratch: the phases that can be reached at the step,
   // where their runners are and their heights in the air.
   struct Reached {
-    float at = 0, air = 0;
+    float at = 0;
     int16_t phase = 0;
     bool ducked = false, inAir = false;
   };
   std::array<Reached, kPhases> active_{};
+  int reachedCount(int i);  // fills active_ for step i
+  // The phases by the first step they can be reached at, and how many of
+  // them can be reached by each step: a step's loops run over a prefix.
+  std::array<int16_t, kPhases> order_{};
+  struct Lead {
+    float lead = 0, kernel = 0;
+    int offset = 0;
+    bool ducked = false, inAir = false;
+  };
+  std::array<Lead, kPhases> leads_{};  // by order_
+  std::array<int, kHorizon + 1> reachable_{};
+  void orderPhases();
   std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
   std::array<float, kHorizon + 1> currentY_{};                      // the jump under way
   std::array<bool, kHorizon + 1> currentFalling_{};
