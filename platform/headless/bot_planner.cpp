@@ -357,6 +357,10 @@ void Planner::orderPhases() {
     const Phase& p = phases_[size_t(order_[size_t(a)])];
     const bool fixed = p.leadFrom == LeadFrom::Fixed;
     leads_[size_t(a)] = {p.lead, fixed ? 0.f : p.kernel, fixed ? 0 : p.offset, p.ducked, p.inAir};
+    const int v = order_[size_t(a)];
+    links_[size_t(a)] = {int16_t(v),         int16_t(p.next),   int16_t(p.landTo),          int16_t(p.jumpTo),
+                         int16_t(p.duckTo),  int16_t(duckInto(v, true)), int16_t(p.laneTo), int16_t(p.arriveTo),
+                         p.ducked};
   }
 }
 
@@ -466,16 +470,14 @@ void Planner::computeLanding(int i) {
   uint8_t lanes = 0;
   float height = 0, lip = 0;
   out.fill(0);
-  for (int v : landing_) {
-    const Phase& p = phases_[size_t(v)];
-    if (i - 1 < firstStep_[size_t(v)]) continue;
-    const int to = p.next;
-    // Nothing falls for ever: a jump's last phase lands wherever there is ground.
-    const bool last = to == v && v != kCurrentJump;
-    if (!last && airHeight(to, i) >= highest) continue;
-    if (!groundAt(position(to, i), lanes, height, lip)) continue;
-    if (!last && airHeight(to, i) >= height) continue;
-    out[size_t(v)] = kAll & ~withoutGround(lanes);
+  for (const Lander& e : landing_) {
+    if (i - 1 < e.first) break;  // by first step
+    const float air = e.current ? currentY_[size_t(i)]
+                                : takeOffGround_[size_t(e.tier)][size_t(std::max(0, i - e.k))] + shape_.runHeight + e.height;
+    if (!e.last && air >= highest) continue;
+    if (!groundAt(position(e.to, i), lanes, height, lip)) continue;
+    if (!e.last && air >= height) continue;
+    out[size_t(e.phase)] = kAll & ~withoutGround(lanes);
   }
 }
 
@@ -542,8 +544,12 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     if (p.landTo < 0) continue;
     const Phase& to = phases_[size_t(p.next)];
     const bool last = p.next == v;
-    if (last || v == kCurrentJump || lowest + r.runHeight + to.height < highest) landing_.push_back(v);
+    if (last || v == kCurrentJump || lowest + r.runHeight + to.height < highest)
+      // Nothing falls for ever: a jump's last phase lands wherever there is ground.
+      landing_.push_back({firstStep_[size_t(v)], int16_t(v), int16_t(p.next), int16_t(to.tier), int16_t(to.k), to.height,
+                          last && v != kCurrentJump, p.next == kCurrentJump});
   }
+  std::sort(landing_.begin(), landing_.end(), [](const Lander& x, const Lander& y) { return x.first < y.first; });
   for (int i = 0; i <= kHorizon; ++i) {
     computeBlocked(i, track, frontAlong, frontLateral);
     if (i > 0) computeLanding(i);
@@ -567,8 +573,8 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     Masks& now = safe_[size_t(i)];
     bool allSafe = true;
     for (int a = 0, reached = reachable_[size_t(i)]; a < reached; ++a) {
-      const int v = order_[size_t(a)];
-      const Phase& p = phases_[size_t(v)];
+      const int v = links_[size_t(a)].phase;
+      const Link& p = links_[size_t(a)];
       const uint64_t l = land[size_t(v)];
       const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
       uint64_t pre = kAll;
@@ -586,7 +592,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
         if (p.jumpTo >= 0) pre |= beforeStrafe(later[size_t(p.jumpTo)]);
         if (p.duckTo >= 0)
           pre |= (beforeStrafe(later[size_t(p.duckTo)]) & ~kArriving) |
-                 (beforeStrafe(later[size_t(duckInto(v, true))]) & kArriving);
+                 (beforeStrafe(later[size_t(p.duckArriving)]) & kArriving);
       }
       now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
       allSafe = allSafe && now[size_t(v)] == kAll;

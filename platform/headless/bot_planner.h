@@ -198,6 +198,12 @@ class Planner {
     bool ducked = false, inAir = false;
   };
   std::array<Lead, kPhases> leads_{};  // by order_
+  // What the backward pass reads of each phase, by order_.
+  struct Link {
+    int16_t phase, next, landTo, jumpTo, duckTo, duckArriving, laneTo, arriveTo;
+    bool ducked;
+  };
+  std::array<Link, kPhases> links_{};
   std::array<int, kHorizon + 1> reachable_{};
   void orderPhases();
   std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
@@ -213,7 +219,15 @@ class Planner {
   std::vector<int> incomplete_;  // cells before each without ground in every lane
   std::vector<Masks> blocked_, land_, safe_;
   std::array<bool, kHorizon + 1> blockedAny_{}, open_{};  // open: every state safe
-  std::vector<int> landing_;                             // phases that may land in this plan
+  // A phase that may land in this plan, and what computeLanding reads of
+  // the phase it goes on to; by the first step it can be reached at.
+  struct Lander {
+    int first = 0;
+    int16_t phase = 0, to = 0, tier = 0, k = 0;
+    float height = 0;
+    bool last = false, current = false;
+  };
+  std::vector<Lander> landing_;
 };
 
 }  // namespace gm::bot
