@@ -30,21 +30,26 @@ uint64_t towardRight(uint64_t m) { return (m & kGroupPlus) | ((m & (kGroupZero |
 uint64_t beforeLeft(uint64_t y) { return (y & kGroupMinus) | ((y & (kGroupMinus | kGroupZero)) << kLateral); }
 uint64_t beforeRight(uint64_t y) { return (y & kGroupPlus) | ((y & (kGroupPlus | kGroupZero)) >> kLateral); }
 
-uint64_t allGroups(uint64_t g) { return g | (g << kLateral) | (g << (2 * kLateral)); }
+constexpr uint64_t allGroups(uint64_t g) { return g | (g << kLateral) | (g << (2 * kLateral)); }
 
 // The states one tenth of a lane short of their target: a strafe brings them there.
 constexpr uint64_t kArriving = ((kAbove | kBelow) & ((kSettled << 1) | (kSettled >> 1)));
 
-// The states whose nearest lane (halves rounded away from the middle) has no ground.
-uint64_t withoutGround(uint8_t lanes) {
-  if (lanes == 7) return 0;
-  uint64_t g = 0;
-  for (int q = -10; q <= 10; ++q) {
-    const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
-    if (!(lanes & (1 << (lane + 1)))) g |= uint64_t(1) << (q + 10);
+// For each set of lanes with ground (bit lane + 1), the states whose nearest
+// lane (halves rounded away from the middle) has none.
+constexpr std::array<uint64_t, 8> kWithoutGround = [] {
+  std::array<uint64_t, 8> table{};
+  for (int lanes = 0; lanes < 7; ++lanes) {
+    uint64_t g = 0;
+    for (int q = -10; q <= 10; ++q) {
+      const int lane = q <= -5 ? -1 : (q >= 5 ? 1 : 0);
+      if (!(lanes & (1 << (lane + 1)))) g |= uint64_t(1) << (q + 10);
+    }
+    table[size_t(lanes)] = allGroups(g);
   }
-  return allGroups(g);
-}
+  return table;
+}();
+uint64_t withoutGround(uint8_t lanes) { return kWithoutGround[lanes & 7]; }
 
 }  // namespace
 
@@ -420,14 +425,15 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   // this step.
   int active = -1;
   const float sidesReach = r.sidesHalfAlong + m + kSlack, frontReach = r.frontHalfAlong + m + kSlack;
-  for (const Obstacle& b : track.obstacles()) {
+  const std::vector<Obstacle>& obstacles = track.obstacles();
+  for (size_t o = 0; o < obstacles.size(); ++o) {
+    const Obstacle& b = obstacles[o];
     if (b.a0 > reachAhead) break;
     if (b.a1 < reachBehind) continue;
     if (active < 0) active = reachedCount(i);
     const float lo = std::min(b.a0 - sidesReach, b.a0 - frontReach - frontAlong);
     const float hi = std::max(b.a1 + sidesReach, b.a1 + frontReach - frontAlong);
-    uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
-    bool masks = false;
+    LateralMasks& masks = lateral_[o];
     for (int a = 0; a < active; ++a) {
       const Reached& e = active_[size_t(a)];
       const float at = e.at;
@@ -441,16 +447,17 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       const float y0 = e.ducked ? feet + r.sensorHeight / 4 : feet;
       const float y1 = e.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
       if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
-      if (!masks) {
+      if (!masks.known) {
+        // The box's lanes stay the same for the whole plan.
         for (int d = 0; d < 2; ++d) {
           const float s = d ? 0.5f : 1.f;
-          sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
-          front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
+          masks.sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
+          masks.front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
         }
-        masks = true;
+        masks.known = true;
       }
       const int d = e.ducked ? 1 : 0;
-      const uint64_t g = (hitSides ? sides[d] : 0) | (hitFront ? front[d] : 0);
+      const uint64_t g = (hitSides ? masks.sides[d] : 0) | (hitFront ? masks.front[d] : 0);
       if (g) out[size_t(e.phase)] |= allGroups(g), any = true;
     }
   }
@@ -550,6 +557,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
                           last && v != kCurrentJump, p.next == kCurrentJump});
   }
   std::sort(landing_.begin(), landing_.end(), [](const Lander& x, const Lander& y) { return x.first < y.first; });
+  lateral_.assign(track.obstacles().size(), LateralMasks{});
   for (int i = 0; i <= kHorizon; ++i) {
     computeBlocked(i, track, frontAlong, frontLateral);
     if (i > 0) computeLanding(i);

@@ -228,6 +228,13 @@ class Planner {
     bool last = false, current = false;
   };
   std::vector<Lander> landing_;
+  // Per obstacle of the plan, the lateral states its box meets, by the
+  // sensors' full and ducked size; worked out when first needed.
+  struct LateralMasks {
+    uint64_t sides[2] = {0, 0}, front[2] = {0, 0};
+    bool known = false;
+  };
+  std::vector<LateralMasks> lateral_;
 };
 
 }  // namespace gm::bot

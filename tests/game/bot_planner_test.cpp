@@ -274,5 +274,34 @@ TEST(BotPlanner, AJumpGoesWhereTheControllersDoes) {
   }
 }
 
+// One planner plans stretch after stretch, as the bot's does: what it keeps
+// between plans (the boxes' lanes, the phases that may land) must come from
+// the stretch at hand, so it answers as a new planner would. The walls move
+// to other lanes, there are fewer boxes, and a pit and a slope come and go.
+TEST(BotPlanner, PlanningAgainAnswersAsANewPlanner) {
+  std::vector<Stretch> stretches(4);
+  stretches[0].in(0, 60, kWall[0], kWall[1]).in(1, 60, kWall[0], kWall[1]).in(-1, 140, kBar[0], kBar[1]);
+  stretches[1].in(-1, 60, kWall[0], kWall[1]).in(0, 60, kWall[0], kWall[1]);
+  stretches[2].down(0.2f).pit(90, 130).in(1, 200, kHurdle[0], kHurdle[1]);
+  stretches[3].in(1, 45, kWall[0], kWall[1]).allLanes(110, kBar[0], kBar[1]);
+  Planner reused;
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    reused.plan(running(), stretches[k], 7, 0);
+    Planner fresh;
+    fresh.plan(running(), stretches[k], 7, 0);
+    int differ = 0, blocked = 0;
+    for (int n = 0; n < Planner::kHorizon; ++n)
+      for (int phase : {int(Planner::kRunning), fresh.duckPhase(20), fresh.duckPhase(5)})
+        for (int target = -1; target <= 1; ++target)
+          for (int q = -10; q <= 10; ++q) {
+            const bot::State s{q, target, phase};
+            differ += reused.safe(s, n) != fresh.safe(s, n);
+            blocked += !fresh.safe(s, n);
+          }
+    EXPECT_EQ(differ, 0) << "stretch " << k;
+    EXPECT_GT(blocked, 0) << "stretch " << k;  // each stretch shuts some states out
+  }
+}
+
 }  // namespace
 }  // namespace gm
