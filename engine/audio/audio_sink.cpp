@@ -8,7 +8,10 @@
 
 namespace gm {
 
-HeadlessAudioSink::HeadlessAudioSink(Mixer& mixer) : mixer_(mixer) { mixer_.setObserver(this); }
+HeadlessAudioSink::HeadlessAudioSink(Mixer& mixer) : mixer_(mixer) {
+  events_.reserve(kKeptEvents);
+  mixer_.setObserver(this);
+}
 
 HeadlessAudioSink::~HeadlessAudioSink() { mixer_.setObserver(nullptr); }
 
@@ -49,11 +52,17 @@ void HeadlessAudioSink::writeWav(const std::string& path) const {
   writeWavFile(path, rendered_, mixer_.sampleRate(), mixer_.channels());
 }
 
+std::string_view HeadlessAudioSink::keptName(const std::string& clipName) {
+  for (const std::string& name : clipNames_)
+    if (name == clipName) return name;
+  return clipNames_.emplace_back(clipName);
+}
+
 void HeadlessAudioSink::record(AudioEvent::Kind kind, VoiceId voice, const AudioClip& clip) {
   AudioEvent e;
   e.kind = kind;
   e.voice = voice;
-  e.clip = clip.name();
+  e.clip = keptName(clip.name());
   e.time = time();
   // The older half goes when the log is full, so dropping is rare and cheap.
   if (events_.size() >= kKeptEvents) events_.erase(events_.begin(), events_.begin() + kKeptEvents / 2);

@@ -4,6 +4,7 @@
 // like and a person can listen to a headless run afterwards.
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -18,7 +19,7 @@ struct AudioEvent {
   enum class Kind { Play, Stop, Pause, Resume };
   Kind kind = Kind::Play;
   VoiceId voice = kNoVoice;
-  std::string clip;
+  std::string_view clip;  // the sink keeps the name, so logging a sound allocates nothing
   double time = 0;  // seconds, see HeadlessAudioSink::time()
   float volume = 0;  // as asked for at play; 0 for the other kinds
   float pitch = 0;
@@ -69,6 +70,7 @@ class HeadlessAudioSink : public MixerObserver {
 
  private:
   void record(AudioEvent::Kind kind, VoiceId voice, const AudioClip& clip);
+  std::string_view keptName(const std::string& clipName);
 
   Mixer& mixer_;
   std::vector<float> rendered_;
@@ -77,6 +79,7 @@ class HeadlessAudioSink : public MixerObserver {
   bool recording_ = true;
   std::function<double()> clock_;
   std::vector<AudioEvent> events_;
+  std::deque<std::string> clipNames_;  // every clip heard; a deque keeps each name in place
   struct Count {
     AudioEvent::Kind kind;
     std::string clip;

@@ -80,24 +80,49 @@ void KeyValueStore::deleteAll() {
   eraseAllPending_ = true;
 }
 
-StoreCommit KeyValueStore::pendingCommit() const {
-  StoreCommit commit;
-  commit.eraseAll = eraseAllPending_;
-  commit.changes.reserve(dirtyCount_);
+StoreChange& KeyValueStore::nextChange(size_t& used) {
+  auto& changes = commit_.changes;
+  if (used == changes.size()) {
+    if (spareChanges_.empty()) {
+      changes.emplace_back();
+    } else {
+      changes.push_back(std::move(spareChanges_.back()));
+      spareChanges_.pop_back();
+    }
+  }
+  return changes[used++];
+}
+
+const StoreCommit& KeyValueStore::pendingCommit() {
+  commit_.eraseAll = eraseAllPending_;
+  size_t used = 0;
   for (const auto& [key, dirty] : dirtyKeys_) {
     if (!dirty) continue;
     auto it = values_.find(key);
-    if (it != values_.end())
-      commit.changes.push_back({key, it->second});
-    else if (!eraseAllPending_)  // already gone with the erase
-      commit.changes.push_back({key, std::nullopt});
+    if (it != values_.end()) {
+      StoreChange& change = nextChange(used);
+      change.key.assign(key);
+      if (change.value)
+        *change.value = it->second;
+      else
+        change.value = it->second;
+    } else if (!eraseAllPending_) {  // otherwise already gone with the erase
+      StoreChange& change = nextChange(used);
+      change.key.assign(key);
+      change.value.reset();
+    }
   }
-  return commit;
+  // Entries beyond this commit wait, buffers and all, for a larger one.
+  while (commit_.changes.size() > used) {
+    spareChanges_.push_back(std::move(commit_.changes.back()));
+    commit_.changes.pop_back();
+  }
+  return commit_;
 }
 
 bool KeyValueStore::save() {
   if (!hasUnsavedChanges()) return true;
-  StoreCommit commit = pendingCommit();
+  const StoreCommit& commit = pendingCommit();
   CommitResult result = backend_->commit(commit);
   if (!result.ok) {
     Log::error("store: saving " + std::to_string(commit.changes.size()) + " change(s) to " + backend_->description() +
@@ -113,7 +138,7 @@ bool KeyValueStore::saveBeforeQuit() {
   constexpr int kAttempts = 3;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (!hasUnsavedChanges()) return true;
-    StoreCommit commit = pendingCommit();
+    const StoreCommit& commit = pendingCommit();
     CommitResult result = backend_->commit(commit);
     if (result.ok) {
       forgetChanges();

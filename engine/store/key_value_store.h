@@ -48,7 +48,10 @@ class KeyValueStore {
 
  private:
   void setValue(std::string_view key, StoreValue value);
-  StoreCommit pendingCommit() const;
+  // The changes since the last save, built in commit_ so the keys and values
+  // of one save keep their buffers for the next.
+  const StoreCommit& pendingCommit();
+  StoreChange& nextChange(size_t& used);
 
   std::shared_ptr<StoreBackend> backend_;
   StoreEntries values_;
@@ -60,6 +63,8 @@ class KeyValueStore {
   std::map<std::string, bool, std::less<>> dirtyKeys_;
   size_t dirtyCount_ = 0;
   bool eraseAllPending_ = false;  // deleteAll() since the last save
+  StoreCommit commit_;
+  std::vector<StoreChange> spareChanges_;  // entries of a larger commit than the current one
 };
 
 }  // namespace gm

@@ -37,6 +37,8 @@ class TextMesh : public Component {
   const std::string& text() const { return text_; }
   // UTF-8. Setting the same text again is not a change.
   void setText(std::string_view text);
+  // Room for a text of this many bytes, so a text shown later allocates nothing.
+  void reserveText(size_t bytes) { text_.reserve(bytes); }
   int fontSize() const { return fontSize_; }
   void setFontSize(int size);
   float characterSize() const { return characterSize_; }

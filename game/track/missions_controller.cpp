@@ -1,5 +1,7 @@
 #include "game/track/missions_controller.h"
 
+#include <algorithm>
+
 #include "game/common/text_append.h"
 
 #include "engine/core/log.h"
@@ -50,6 +52,12 @@ void MissionsControllerCS::start() {
   for (auto& r : list.records)
     missions.push_back({r.description, r.count, static_cast<MissionTypes>(r.type)});
   iTotalMissionCount = int(missions.size());
+  // The "DONE!" notices are sized once here, so completing a mission in a run allocates nothing.
+  size_t longestNotice = 0;
+  for (const MissionDetail& m : missions)
+    longestNotice = std::max(longestNotice, kDoneNotice.size() + m.missionDescription.size());
+  noticeBuffer_.reserve(longestNotice);
+  if (hHUDControllerCS) hHUDControllerCS->reserveMissionNotice(longestNotice);
 
   // A stored position past the end of the list (it was shortened, or a
   // malformed tail was dropped) would read outside it: start the list over.
@@ -112,9 +120,11 @@ void MissionsControllerCS::checkCompletion(MissionTypes counted) {
 
 void MissionsControllerCS::markMissionComplete(int missionIndex) {
   const MissionDetail& done = missions[size_t(iActiveMissions[size_t(missionIndex)])];
-  if (hHUDControllerCS) startTask(hHUDControllerCS->displayMissionDescriptionDropDown("DONE!\n" + done.missionDescription));
+  noticeBuffer_.assign(kDoneNotice);
+  noticeBuffer_ += done.missionDescription;
+  if (hHUDControllerCS) startTask(hHUDControllerCS->displayMissionDescriptionDropDown(noticeBuffer_));
   else if (hNGUIHUDScript)
-    startTask(hNGUIHUDScript->displayMissionDescriptionDropDown("DONE!\n" + done.missionDescription));
+    startTask(hNGUIHUDScript->displayMissionDescriptionDropDown(noticeBuffer_));
 
   iActiveMissions[size_t(missionIndex)] = getNextMission();
   // The new mission counts from now; this restarts every active mission of its type.

@@ -63,9 +63,11 @@ class MissionsControllerCS : public Component {
 
   static std::string activeMissionKey(int slot) { return "ActiveMission_" + std::to_string(slot); }
   static constexpr std::string_view kNextMissionKey = "NextMissionIndex";
+  static constexpr std::string_view kDoneNotice = "DONE!\n";
 
  private:
   std::string textBuffer_;  // the menus' mission text, rebuilt in place
+  std::string noticeBuffer_;  // the HUD's "DONE!" notice, rebuilt in place
   void saveStore();
 };
 

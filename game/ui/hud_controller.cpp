@@ -1,5 +1,6 @@
 #include "game/ui/hud_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,6 +59,7 @@ void HUDControllerCS::start() {
   if (tMissionDropDown)
     if (Transform* t = tMissionDropDown->find("Text_MissionDescription"))
       missionDescription = t->gameObject().getComponent<TextMesh>();
+  if (missionDescription) missionDescription->reserveText(missionNoticeBytes_);
 
   setDepth(tHUDScoreContainerMid, 0.45f);
   setDepth(tHUDCurrencyContainerMid, 0.45f);
@@ -113,12 +115,17 @@ Task HUDControllerCS::displayDistanceNotificaiton() {
       });
 }
 
-Task HUDControllerCS::displayMissionDescriptionDropDown(std::string description) {
+Task HUDControllerCS::displayMissionDescriptionDropDown(std::string_view description) {
   missionDropDownState = 0;
   if (missionDescription) missionDescription->setText(description);
   return missionNoticeSequence(missionDropDownState, tMissionDropDown, world().time().fixedDeltaTime(), true,
                                {fMissionNoticeShownHeight, fMissionNoticeShownHeight + 0.1f, fMissionNoticeHiddenHeight,
                                 fMissionNoticeHiddenHeight - 1});
+}
+
+void HUDControllerCS::reserveMissionNotice(size_t bytes) {
+  missionNoticeBytes_ = std::max(missionNoticeBytes_, bytes);
+  if (missionDescription) missionDescription->reserveText(missionNoticeBytes_);
 }
 
 int HUDControllerCS::currencyUnits() const {

@@ -4,6 +4,7 @@
 // mission notice down and up again when the missions controller asks.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
@@ -42,6 +43,7 @@ class HUDControllerCS : public Component {
   int iDivisorCurrency = 10;
   Transform* tMissionDropDown = nullptr;
   TextMesh* missionDescription = nullptr;
+  size_t missionNoticeBytes_ = 0;
   int missionDropDownState = -1;  // -1 idle, 0 dropping, 1 rising, 2 done
   // The notice's local heights in the HUD group: shown, and at rest out of
   // sight. Local, so hiding and showing the group leaves the notice be.
@@ -55,7 +57,9 @@ class HUDControllerCS : public Component {
   void resizeDigitContainer();
   // Both sequences advance one step per physics step.
   Task displayDistanceNotificaiton();
-  Task displayMissionDescriptionDropDown(std::string description);
+  Task displayMissionDescriptionDropDown(std::string_view description);
+  // Sizes the notice text for the longest notice, whichever of the two starts first.
+  void reserveMissionNotice(size_t bytes);
 
   static void describe(FieldSet<HUDControllerCS>& f);
 

@@ -2,6 +2,8 @@
 // and the frame loop reuse their storage.
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_sink.h"
+#include "engine/audio/mixer.h"
 #include "engine/store/key_value_store.h"
 #include "engine/store/memory_backend.h"
 #include "tests/support/alloc_counter_impl.h"
@@ -92,6 +94,57 @@ TEST(SteadyState, ACounterChangedAgainAfterEverySaveAllocatesNothing) {
   }
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(KeyValueStore(backend).getString("name"), "first");
+}
+
+// A counter is saved every step and a completed mission now and then saves
+// two keys more, one a text: each save's entries, keys and texts are built in
+// the storage of the saves before.
+TEST(SteadyState, SavesOfOneKeyAndOfSeveralAllocateNothingOnceWarm) {
+  auto backend = std::make_shared<MemoryBackend>();
+  KeyValueStore store(backend);
+  // Keys and texts past the small-string buffer, as the game's are.
+  auto notice = [](int i) { return std::string(39, 'x') + char('a' + i % 26); };
+  auto save = [&](int i, bool mission) {
+    store.setInt("AchievementProgress_Distance", i);
+    if (mission) store.setInt("NextMissionIndex", i);
+    return store.save();
+  };
+  store.setString("LastMissionNoticeText", notice(0));
+  ASSERT_TRUE(save(0, true));  // the first of each size warms the commit
+  ASSERT_TRUE(save(1, false));
+  size_t allocations = 0;
+  for (int i = 2; i < 40; ++i) {
+    const bool mission = i % 3 == 0;
+    if (mission) store.setString("LastMissionNoticeText", notice(i));  // the store's own copy is not the save's
+    testing::AllocationCounter::arm();
+    const bool saved = save(i, mission);
+    allocations += testing::AllocationCounter::disarm();
+    ASSERT_TRUE(saved);
+    KeyValueStore reread(backend);
+    EXPECT_EQ(reread.getInt("AchievementProgress_Distance"), i);
+    EXPECT_EQ(reread.getInt("NextMissionIndex"), i - i % 3);
+    EXPECT_EQ(reread.getString("LastMissionNoticeText"), notice(i - i % 3));
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(backend->entries().size(), 3u);
+}
+
+// Every pickup plays a sound and the headless sink logs it, for hours: the
+// log keeps each clip's name once, whatever its length.
+TEST(SteadyState, TheHeadlessSoundLogAllocatesNothingOnceWarm) {
+  Mixer mixer(1000, 1);
+  HeadlessAudioSink sink(mixer);
+  const AudioClip pickup("Sound_CurrencyPickup_Long", std::vector<float>(10, 0.5f), 1000);
+  const AudioClip jump("Sound_JumpFromTheGround", std::vector<float>(10, 0.5f), 1000);
+  for (int i = 0; i < 10; ++i) mixer.stop(mixer.play(i % 2 ? &pickup : &jump));
+  testing::AllocationCounter::arm();
+  for (size_t i = 0; i < 2 * HeadlessAudioSink::kKeptEvents; ++i) mixer.stop(mixer.play(i % 2 ? &pickup : &jump));
+  size_t allocations = testing::AllocationCounter::disarm();
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(sink.count(AudioEvent::Kind::Play, "Sound_CurrencyPickup_Long"), 5u + HeadlessAudioSink::kKeptEvents);
+  ASSERT_FALSE(sink.events().empty());
+  EXPECT_EQ(sink.events().back().clip, "Sound_CurrencyPickup_Long");
+  EXPECT_EQ(sink.events().back().kind, AudioEvent::Kind::Stop);
 }
 
 }  // namespace

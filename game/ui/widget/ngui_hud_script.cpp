@@ -75,7 +75,7 @@ Task NGUIHUDScript::displayDistanceNotificaiton() {
       });
 }
 
-Task NGUIHUDScript::displayMissionDescriptionDropDown(std::string description) {
+Task NGUIHUDScript::displayMissionDescriptionDropDown(std::string_view description) {
   missionDropDownState = 0;
   if (missionDescription) missionDescription->setText(description);
   // Local heights in the HUD group: down to 0, back up above 99.

@@ -5,6 +5,7 @@
 // notifier slides between local heights 100 (rest) and 0.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
@@ -47,7 +48,7 @@ class NGUIHUDScript : public Component {
 
   void UpdateHUDStats();
   Task displayDistanceNotificaiton();
-  Task displayMissionDescriptionDropDown(std::string description);
+  Task displayMissionDescriptionDropDown(std::string_view description);
   // The widget menu controller switches the HUD group; nothing to do here.
   void toggleHUDGroupState(bool /*state*/) {}
 
