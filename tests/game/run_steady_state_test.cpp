@@ -2,6 +2,7 @@
 // enemy, camera, sound and the footsteps check, step after step.
 #include <gtest/gtest.h>
 
+#include "engine/ui/text_mesh.h"
 #include "game/run/in_game_script.h"
 #include "game/track/missions_controller.h"
 #include "game/ui/hud_controller.h"
@@ -38,30 +39,37 @@ TEST(RunSteadyState, CompletingMissionsAllocatesNothingOnceWarm) {
   auto* missions = player->addComponent<MissionsControllerCS>();
   ASSERT_NE(w.instantiate("HUDMainGroup", {-10000, 0, 0}, Quat{}), nullptr);
   h.frames(1);
-  ASSERT_NE(h.component<HUDControllerCS>("HUDMainGroup"), nullptr);
+  HUDControllerCS* hud = h.component<HUDControllerCS>("HUDMainGroup");
+  ASSERT_NE(hud, nullptr);
   TextMesh* notice = w.findComponent<TextMesh>("HUDMainGroup/HUDGroup/MissionNotifier/Text_MissionDescription");
   ASSERT_NE(notice, nullptr);
-  // One round completes every active mission; the list comes round again
-  // every few rounds, so the counted rounds show no text for the first time.
-  using MT = MissionsControllerCS::MissionTypes;
-  auto round = [&] {
-    for (int t = 0; t < MissionsControllerCS::kMissionTypeCount; ++t) missions->incrementMissionCount(MT(t), 1000000);
+  // One mission at a time, each notice shown to its end, as in a run; the
+  // list comes round again, so the counted ones show no text for the first time.
+  auto completeOne = [&](int slot) {
+    missions->markMissionComplete(slot);
+    return hud->missionDropDownState == 0;  // the notice is on its way down
   };
-  for (int i = 0; i < 3 * missions->iTotalMissionCount; ++i) {
-    round();
-    h.frames(1);
+  auto showNotice = [&] {
+    for (int frames = 0; hud->missionDropDownState != -1 && frames < 600; ++frames) h.frames(1);
+  };
+  const int total = missions->iTotalMissionCount;
+  for (int i = 0; i < total; ++i) {
+    completeOne(i % 3);
+    showNotice();
   }
   const int nextBefore = missions->iNextMission;
   size_t allocations = 0;
-  for (int i = 0; i < missions->iTotalMissionCount; ++i) {
+  int shown = 0;
+  for (int i = 0; i < total; ++i) {
     gm::testing::AllocationCounter::arm();
-    round();
+    const bool started = completeOne(i % 3);
     allocations += gm::testing::AllocationCounter::disarm();
-    h.frames(1);
+    shown += started;
+    showNotice();
   }
   EXPECT_EQ(allocations, 0u);
-  // Every counted round handed out its missions and showed a notice.
-  EXPECT_EQ(missions->iNextMission, nextBefore);  // the list came round exactly three times
+  EXPECT_EQ(shown, total);
+  EXPECT_EQ(missions->iNextMission, nextBefore);  // the list came round once
   EXPECT_EQ(notice->text().rfind("DONE!\n", 0), 0u);
   EXPECT_EQ(h.store().getInt("NextMissionIndex"), missions->iNextMission);
 }
