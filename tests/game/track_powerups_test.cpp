@@ -198,8 +198,11 @@ TEST_F(Powerups, ManyDozingCoinsEachWakeInTheirOwnStep) {
     for (Coin& c : coins)
       if (c.item && !c.caughtAt && c.item->PUState == 1) c.caughtAt = n;
   }
-  for (size_t i = 0; i < coins.size(); ++i)
-    if (coins[i].item) EXPECT_EQ(coins[i].caughtAt, coins[i].expected) << "coin " << i;
+  for (size_t i = 0; i < coins.size(); ++i) {
+    if (coins[i].item) {
+      EXPECT_EQ(coins[i].caughtAt, coins[i].expected) << "coin " << i;
+    }
+  }
 }
 
 // A spinning item still in its pool (never set up) dozes like a coin: its
