@@ -118,7 +118,9 @@ Task HUDControllerCS::displayDistanceNotificaiton() {
 Task HUDControllerCS::displayMissionDescriptionDropDown(std::string_view description) {
   missionDropDownState = 0;
   if (missionDescription) missionDescription->setText(description);
-  return missionNoticeSequence(missionDropDownState, tMissionDropDown, world().time().fixedDeltaTime(), true,
+  const int mine = ++missionNoticeNumber_;
+  return missionNoticeSequence(missionDropDownState, missionNoticeNumber_, mine, tMissionDropDown,
+                               world().time().fixedDeltaTime(), true,
                                {fMissionNoticeShownHeight, fMissionNoticeShownHeight + 0.1f, fMissionNoticeHiddenHeight,
                                 fMissionNoticeHiddenHeight - 1});
 }

@@ -45,6 +45,7 @@ class HUDControllerCS : public Component {
   TextMesh* missionDescription = nullptr;
   size_t missionNoticeBytes_ = 0;
   int missionDropDownState = -1;  // -1 idle, 0 dropping, 1 rising, 2 done
+  int missionNoticeNumber_ = 0;    // the latest notice's, whose sequence moves it
   // The notice's local heights in the HUD group: shown, and at rest out of
   // sight. Local, so hiding and showing the group leaves the notice be.
   float fMissionNoticeShownHeight = -1;

@@ -148,8 +148,10 @@ Task distanceNoticeSequence(int& state, Transform* notice, float fixedStep, std:
   }
 }
 
-Task missionNoticeSequence(int& state, Transform* notice, float fixedStep, bool local, MissionNoticePath path) {
+Task missionNoticeSequence(int& state, const int& latest, int mine, Transform* notice, float fixedStep, bool local,
+                           MissionNoticePath path) {
   for (;;) {
+    if (latest != mine) co_return;  // a newer notice moves it now
     if (!notice || state == 2) {
       state = -1;
       co_return;

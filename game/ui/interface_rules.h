@@ -71,9 +71,13 @@ float stepMissionNotice(float height, int& state, float fixedStep, const Mission
 // distance notice: `show` puts it up with its text, it grows in from scale
 // 0, `hide` takes it away, and one step later `state` is 0 again. The mission
 // notice: the height (world or local, as `local` says) follows the path.
+// Each mission notice is numbered (`mine`); a sequence whose number is no
+// longer `latest` ends without a move, so a notice that comes while another
+// is under way takes it over instead of moving it a second time each step.
 Task distanceNoticeSequence(int& state, Transform* notice, float fixedStep, std::function<void()> show,
                             std::function<void()> hide);
-Task missionNoticeSequence(int& state, Transform* notice, float fixedStep, bool local, MissionNoticePath path);
+Task missionNoticeSequence(int& state, const int& latest, int mine, Transform* notice, float fixedStep, bool local,
+                           MissionNoticePath path);
 
 // ---- the shop
 // Charges the wallet when it holds at least `cost`; returns whether it did.

@@ -53,7 +53,9 @@ TEST(MipChain, EachLevelAveragesTheTexelsItCovers) {
       EXPECT_EQ(levels[i].height, c.sizes[i].second);
       EXPECT_EQ(levels[i].rgba.size(), size_t(levels[i].width * levels[i].height * 4));
     }
-    if (!levels.empty()) EXPECT_EQ(levels.back().rgba, c.lastLevel);
+    if (!levels.empty()) {
+      EXPECT_EQ(levels.back().rgba, c.lastLevel);
+    }
   }
 }
 

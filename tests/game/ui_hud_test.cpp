@@ -203,6 +203,28 @@ TEST_F(HudRun, ACompletedMissionDropsTheNoticeAndLiftsItAgain) {
   EXPECT_FLOAT_EQ(notifier.position().x, -10000.f);  // only the height moves
 }
 
+// Notices that come together (two missions done in one step, or one while
+// another shows) move the notice as one does: only the latest notice's
+// sequence runs, and none lingers to speed up the notices after it.
+TEST_F(HudRun, NoticesThatComeTogetherMoveTheNoticeAsOneDoes) {
+  auto noticeFrames = [&](int notices) {
+    for (int i = 0; i < notices; ++i) missions->startTask(hud->displayMissionDescriptionDropDown("DONE!\nA mission"));
+    int frames = 0;
+    playNotice(*this, [&](int) { ++frames; });
+    return frames;
+  };
+  const int one = noticeFrames(1);
+  ASSERT_GT(one, 30);
+  EXPECT_NEAR(noticeFrames(2), one, 2);
+  EXPECT_NEAR(noticeFrames(1), one, 2);  // nothing left over from the pair
+  missions->startTask(hud->displayMissionDescriptionDropDown("DONE!\nA mission"));
+  h.frames(one / 3);  // a second notice halfway down takes the first over
+  missions->startTask(hud->displayMissionDescriptionDropDown("DONE!\nAnother"));
+  playNotice(*this);
+  EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/MissionNotifier/Text_MissionDescription"), "DONE!\nAnother");
+  EXPECT_NEAR(noticeFrames(1), one, 2);
+}
+
 // The menus' mission text follows every count that shows in it (a kind an
 // active mission has, or one that completes a mission); a count of a kind
 // none of them has leaves it as it was.

@@ -79,8 +79,9 @@ Task NGUIHUDScript::displayMissionDescriptionDropDown(std::string_view descripti
   missionDropDownState = 0;
   if (missionDescription) missionDescription->setText(description);
   // Local heights in the HUD group: down to 0, back up above 99.
-  return missionNoticeSequence(missionDropDownState, tMissionDropDown, world().time().fixedDeltaTime(), true,
-                               {0.f, 1.f, 100.f, 99.f});
+  const int mine = ++missionNoticeNumber_;
+  return missionNoticeSequence(missionDropDownState, missionNoticeNumber_, mine, tMissionDropDown,
+                               world().time().fixedDeltaTime(), true, {0.f, 1.f, 100.f, 99.f});
 }
 
 }  // namespace gm

@@ -42,6 +42,7 @@ class NGUIHUDScript : public Component {
   Transform* tMissionDropDown = nullptr;
   UILabel* missionDescription = nullptr;
   int missionDropDownState = -1;  // -1 idle, 0 dropping, 1 rising, 2 done
+  int missionNoticeNumber_ = 0;    // the latest notice's, whose sequence moves it
 
   void start() override;
   void fixedUpdate() override;
