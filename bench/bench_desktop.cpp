@@ -536,26 +536,27 @@ int main(int argc, char** argv) {
   // only the start-up figures, over RUNS fresh processes of each kind.
   const bool framesOnly = mode == "--frames" || mode == "--pictures";
   const bool startOnly = mode == "--start";
-  int startRuns = kStartRuns;
-  if (startOnly && argc > 2) {
+  // The whole number after the mode, within [lo, hi]; nullopt (said) when it is not.
+  auto countAfterMode = [&](long lo, long hi, const char* what) -> std::optional<int> {
     char* end = nullptr;
     long n = std::strtol(argv[2], &end, 10);
-    if (*end || n < 1 || n > 1000) {
-      std::printf("bench_desktop: --start takes a number of runs from 1 to 1000, got \"%s\"\n", argv[2]);
-      return 2;
+    if (*end || n < lo || n > hi) {
+      std::printf("bench_desktop: %s takes %s from %ld to %ld, got \"%s\"\n", mode.c_str(), what, lo, hi, argv[2]);
+      return std::nullopt;
     }
-    startRuns = int(n);
+    return int(n);
+  };
+  int startRuns = kStartRuns;
+  if (startOnly && argc > 2) {
+    const auto n = countAfterMode(1, 1000, "a number of runs");
+    if (!n) return 2;
+    startRuns = *n;
   }
   std::optional<int> samplesAsked;
   if (mode == "--pictures" && argc > 2) pictureDir = argv[2];
   if (mode == "--frames" && argc > 2) {
-    char* end = nullptr;
-    long n = std::strtol(argv[2], &end, 10);
-    if (*end || n < 0 || n > 16) {
-      std::printf("bench_desktop: --frames takes a sample count from 0 to 16, got \"%s\"\n", argv[2]);
-      return 2;
-    }
-    samplesAsked = int(n);
+    samplesAsked = countAfterMode(0, 16, "a sample count");
+    if (!samplesAsked) return 2;
   }
   std::vector<StartUp> emptyStart, gameStart, laterStart, defaultStart;
   // The later launches share one folder, kept by an untimed first launch

@@ -49,34 +49,18 @@ constexpr std::array<uint64_t, 8> kNoGround = noGroundMasks();
 }  // namespace
 
 Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(margin) {
-  // The jump as the controller steps it: the speed first, then the height.
   jumpHeight_.push_back(0);
-  float upward = shape_.jumpPush, h = 0;
-  for (;;) {
-    upward = std::max(upward - shape_.gravity * shape_.step, -shape_.jumpPush);
-    h += upward * (shape_.step / shape_.jumpSlowdown);
-    if (h < -shape_.runHeight) break;  // this step lands
-    jumpHeight_.push_back(h);
+  for (JumpArc arc(shape_);;) {
+    arc.step(shape_);
+    if (arc.height < -shape_.runHeight) break;  // this step lands
+    jumpHeight_.push_back(arc.height);
   }
   jumpSteps_ = int(jumpHeight_.size()) - 1;
   phases_.assign(size_t(kMaxVertical), Phase{});
   const RunnerShape& r = shape_;
-  // The speed's excess over running and the lead it gives: in the air the
-  // excess eases toward the gain at one step length a step, on the ground
-  // back at two. The lead stays when the excess is gone.
-  struct Motion {
-    float excess = 0, lead = 0;
-  };
-  auto air = [&](Motion m) {
-    m.excess += (r.jumpSpeedGain - m.excess) * r.step;
-    m.lead += m.excess * r.step;
-    return m;
-  };
-  auto ground = [&](Motion m) {
-    m.excess -= m.excess * 2 * r.step;
-    m.lead += m.excess * r.step;
-    return m;
-  };
+  using Motion = RunnerMotion;
+  auto air = [&](Motion m) { return m.inAir(r); };
+  auto ground = [&](Motion m) { return m.onGround(r); };
   int placed = 0;
   auto take = [&](int count) {
     const int first = placed;

@@ -9,6 +9,7 @@
 // normal (lane +1, the right one, is at lateral -16), heights are above the
 // ground under the point.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,26 @@ struct Box {
 };
 
 // The runner as the player controller and its two sensors make it.
+struct RunnerShape;
+
+// The forward speed's excess over running and the lead it has given, a step
+// at a time as the controller moves: in the air the excess eases toward the
+// jump's gain at one step length a step, on the ground back at two; the
+// lead stays when the excess is gone.
+struct RunnerMotion {
+  float excess = 0, lead = 0;
+  RunnerMotion inAir(const RunnerShape& r) const;
+  RunnerMotion onGround(const RunnerShape& r) const;
+};
+
+// A jump's height above the running height, stepped as the controller
+// steps it: the upward speed first, then the height.
+struct JumpArc {
+  float upward, height = 0;
+  explicit JumpArc(const RunnerShape& r);
+  void step(const RunnerShape& r);
+};
+
 struct RunnerShape {
   float laneWidth = 16;
   float strafePerStep = 0.1f;  // of a lane, each 0.02 s step
@@ -53,6 +74,24 @@ struct RunnerShape {
   float sensorHeight = 10;
   float step = 0.02f;
 };
+
+inline RunnerMotion RunnerMotion::inAir(const RunnerShape& r) const {
+  RunnerMotion m = *this;
+  m.excess += (r.jumpSpeedGain - m.excess) * r.step;
+  m.lead += m.excess * r.step;
+  return m;
+}
+inline RunnerMotion RunnerMotion::onGround(const RunnerShape& r) const {
+  RunnerMotion m = *this;
+  m.excess -= m.excess * 2 * r.step;
+  m.lead += m.excess * r.step;
+  return m;
+}
+inline JumpArc::JumpArc(const RunnerShape& r) : upward(r.jumpPush) {}
+inline void JumpArc::step(const RunnerShape& r) {
+  upward = std::max(upward - r.gravity * r.step, -r.jumpPush);
+  height += upward * (r.step / r.jumpSlowdown);
+}
 
 enum class Action : uint8_t { None, Jump, Duck, Left, Right };
 // The key the player controller reads for an action (null for None).

@@ -81,30 +81,19 @@ void Planner::buildPhases() {
   // The jump as the controller steps it, on past where level ground would
   // end it: the ground decides where it lands.
   std::vector<float> heights;
-  float upward = r.jumpPush, h = 0;
+  passability::JumpArc arc(r);
   flatJumpSteps_ = 0;
   for (int k = 1; k <= kJumpSteps; ++k) {
-    upward = std::max(upward - r.gravity * r.step, -r.jumpPush);
-    h += upward * (r.step / r.jumpSlowdown);
-    if (h >= -r.runHeight) flatJumpSteps_ = k;
-    heights.push_back(h);
+    arc.step(r);
+    if (arc.height >= -r.runHeight) flatJumpSteps_ = k;
+    heights.push_back(arc.height);
   }
   const int J = flatJumpSteps_;
   // Fixed leads, for plans that cannot have worked the tables out (a
   // history longer than the plan): as from settled running.
-  struct Motion {
-    float excess = 0, lead = 0;
-  };
-  auto air = [&](Motion m) {
-    m.excess += (r.jumpSpeedGain - m.excess) * r.step;
-    m.lead += m.excess * r.step;
-    return m;
-  };
-  auto ground = [&](Motion m) {
-    m.excess -= m.excess * 2 * r.step;
-    m.lead += m.excess * r.step;
-    return m;
-  };
+  using Motion = passability::RunnerMotion;
+  auto air = [&](Motion m) { return m.inAir(r); };
+  auto ground = [&](Motion m) { return m.onGround(r); };
   auto jumpChain = [&](int first, int tier, Motion m, int landTo, LeadFrom from, int offset0) {
     for (int k = 1; k <= kJumpSteps; ++k) {
       m = air(m);

@@ -177,10 +177,7 @@ TEST(BotPlanner, ASlideEndsWhereTheControllersDoes) {
   for (const Case& c : cases) {
     testing::RunWorld r;
     r.launch();
-    for (int i = 0; i < 150; ++i) {
-      r.world.input().beginFrame();
-      r.world.frame(0.02);
-    }
+    for (int i = 0; i < 150; ++i) r.physicsStep();
     Planner planner;
     Stretch open;
     bot::Start start = running();
@@ -188,16 +185,11 @@ TEST(BotPlanner, ASlideEndsWhereTheControllersDoes) {
     start.walkSpeed = r.ctrl->fCurrentWalkSpeed;
     planner.plan(start, open, 7, 0);
     bot::State s;
-    std::string held;
     std::string ctrl, model;
     for (int i = 0; i < kSteps; ++i) {
-      r.world.input().beginFrame();
-      if (!held.empty()) r.world.input().keyUp(held);
-      held.clear();
       Action a = Action::None;
       if (auto k = c.keys.find(i); k != c.keys.end()) a = k->second;
-      if (const char* key = passability::controllerKey(a)) r.world.input().keyDown(held = key);
-      r.world.frame(0.02);
+      r.physicsStep(passability::controllerKey(a));
       // Ducked in the step after this frame, and in the model's step i + 1.
       ctrl += r.ctrl->bInDuck ? 'D' : '-';
       ASSERT_TRUE(planner.step(s, i, a)) << c.name;
@@ -230,10 +222,7 @@ TEST(BotPlanner, AJumpGoesWhereTheControllersDoes) {
   for (const Case& c : cases) {
     testing::RunWorld r;
     r.launch();
-    for (int i = 0; i < 150; ++i) {
-      r.world.input().beginFrame();
-      r.world.frame(0.02);
-    }
+    for (int i = 0; i < 150; ++i) r.physicsStep();
     const int lastKey = c.keys.rbegin()->first;
     Planner planner;
     Stretch open;
@@ -242,13 +231,9 @@ TEST(BotPlanner, AJumpGoesWhereTheControllersDoes) {
     int n = 0;
     float covered = 0, worst = 0;
     int airApart = 0;
-    std::string held;
     for (int i = 0; i < 200 && n < 60; ++i) {
-      r.world.input().beginFrame();
-      if (!held.empty()) r.world.input().keyUp(held);
-      held.clear();
-      if (auto k = c.keys.find(i); k != c.keys.end()) r.world.input().keyDown(held = passability::controllerKey(k->second));
-      r.world.frame(0.02);
+      auto k = c.keys.find(i);
+      r.physicsStep(k != c.keys.end() ? passability::controllerKey(k->second) : nullptr);
       if (planned) {
         covered += r.ctrl->getCurrentForwardSpeed();
         ASSERT_TRUE(planner.step(s, n, Action::None)) << c.name;

@@ -113,6 +113,18 @@ struct RunWorld {
     }
   }
   void seconds(double s) { frames(int(s * 60 + 0.5)); }
+  // One frame of exactly one physics step, with `keyName` (if any) pressed in
+  // it, the frame before the step that takes it, and released in the next.
+  void physicsStep(const char* keyName = nullptr) {
+    world.input().beginFrame();
+    if (!pendingRelease.empty()) world.input().keyUp(pendingRelease);
+    pendingRelease.clear();
+    if (keyName) {
+      world.input().keyDown(keyName);
+      pendingRelease = keyName;
+    }
+    world.frame(0.02);
+  }
   // One frame with a key pressed; it is released in the next frame.
   void key(const std::string& name) {
     feed = [name](Input& in) { in.keyDown(name); };

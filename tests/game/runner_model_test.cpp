@@ -35,22 +35,12 @@ struct Trace {
 Trace playController(const std::map<int, Action>& keys) {
   RunWorld r;
   r.launch();
-  for (int i = 0; i < kSettle; ++i) {
-    r.world.input().beginFrame();
-    r.world.frame(0.02);
-  }
+  for (int i = 0; i < kSettle; ++i) r.physicsStep();
   Trace t;
   float covered = 0;
-  std::string held;
   for (int i = 0; i < kSteps; ++i) {
-    r.world.input().beginFrame();
-    if (!held.empty()) r.world.input().keyUp(held);
-    held.clear();
-    if (auto k = keys.find(i); k != keys.end() && passability::controllerKey(k->second)) {
-      held = passability::controllerKey(k->second);
-      r.world.input().keyDown(held);
-    }
-    r.world.frame(0.02);
+    auto k = keys.find(i);
+    r.physicsStep(k != keys.end() ? passability::controllerKey(k->second) : nullptr);
     covered += r.ctrl->getCurrentForwardSpeed();
     t.distance.push_back(covered);
     t.inAir.push_back(r.ctrl->bInAir);
