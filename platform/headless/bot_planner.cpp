@@ -578,9 +578,14 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
       if (p.ducked) {
         // A lane key in a duck ends it (the outer lanes' keys do nothing);
         // a strafe reaching its lane soon ends one begun during the change.
-        const uint64_t endDuck = beforeStrafe(later[size_t(p.laneTo)]);
-        pre = (beforeStrafe(y) & ~kArriving) | (beforeStrafe(later[size_t(p.arriveTo)]) & kArriving) |
-              ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) | ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
+        // Where all three ways on are safe for every state, so is every
+        // state before them (most steps).
+        const uint64_t laneLater = later[size_t(p.laneTo)], arriveLater = later[size_t(p.arriveTo)];
+        if ((y & laneLater & arriveLater) != kAll) {
+          const uint64_t endDuck = beforeStrafe(laneLater);
+          pre = (beforeStrafe(y) & ~kArriving) | (beforeStrafe(arriveLater) & kArriving) |
+                ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) | ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
+        }
       } else if (y != kAll) {
         const uint64_t s = beforeStrafe(y);
         pre = s | beforeLeft(s) | beforeRight(s);

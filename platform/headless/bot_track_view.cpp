@@ -19,7 +19,12 @@ constexpr float kSampleSpacing = 5;
 constexpr float kLaneWidth = 16;
 constexpr float kSightBehind = 30, kSightAhead = 700;
 
-Vec2 leftNormal(Vec2 dir) { return ControllerScriptCS::rotateAlongZAxis(dir, 90); }
+// The controller's quarter turn, its sine and cosine worked out once: the
+// same products and sums, so the same bits.
+Vec2 leftNormal(Vec2 dir) {
+  static const Vec2 turn = ControllerScriptCS::rotateAlongZAxis({1, 0}, 90);  // (cos, sin)
+  return {dir.x * turn.x - dir.y * turn.y, dir.x * turn.y + dir.y * turn.x};
+}
 
 }  // namespace
 
@@ -62,9 +67,26 @@ bool PathSamples::follow(const CheckPointsMainCS& points, float covered) {
 }
 
 bool PathSamples::frameAt(float d, Vec2& mid, Vec2& dir) const {
+  size_t from = 0;
+  return frameAt(d, mid, dir, from);
+}
+
+bool PathSamples::frameAt(float d, Vec2& mid, Vec2& dir, size_t& hint) const {
   if (samples_.empty()) return false;
-  auto it = std::upper_bound(samples_.begin(), samples_.end(), d, [](float x, const Sample& s) { return x < s.d; });
-  const Sample& s = it == samples_.begin() ? *it : *(it - 1);
+  // The last sample at or before d (the first when none is): from the hint
+  // when d is at or past it, as most lookups come in order along the path.
+  auto later = [](float x, const Sample& s) { return x < s.d; };
+  size_t at = hint < samples_.size() ? hint : 0;
+  if (samples_[at].d <= d) {
+    for (int k = 0; k < 4 && at + 1 < samples_.size() && samples_[at + 1].d <= d; ++k) ++at;
+    if (at + 1 < samples_.size() && samples_[at + 1].d <= d)
+      at = size_t(std::upper_bound(samples_.begin() + long(at), samples_.end(), d, later) - samples_.begin()) - 1;
+  } else {
+    auto it = std::upper_bound(samples_.begin(), samples_.end(), d, later);
+    at = it == samples_.begin() ? 0 : size_t(it - samples_.begin()) - 1;
+  }
+  hint = at;
+  const Sample& s = samples_[at];
   dir = s.dir;
   mid = s.p + s.dir * (d - s.d);
   return true;
@@ -168,7 +190,7 @@ const TrackView::Seen& TrackView::seen(Transform& t, bool obstacle) {
 
 bool TrackView::ground(float along, int lane, float& height) {
   Vec2 mid, dir;
-  if (!path_.frameAt(from_ + along, mid, dir)) {
+  if (!path_.frameAt(from_ + along, mid, dir, groundHint_)) {
     height = 0;
     return true;
   }

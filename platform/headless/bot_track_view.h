@@ -35,6 +35,9 @@ class PathSamples {
   float nextEnd() const { return nextEnd_; }
   // The centre line's point and heading at distance `d`.
   bool frameAt(float d, Vec2& mid, Vec2& dir) const;
+  // The same, searched on from the sample `hint` names (where the last
+  // lookup ended, which it is set to): cheap for lookups in order.
+  bool frameAt(float d, Vec2& mid, Vec2& dir, size_t& hint) const;
   // The distance and lateral offset of a world point, searched between
   // distances `from` and `to`.
   bool project(Vec2 xz, float from, float to, float& d, float& lateral) const;
@@ -145,6 +148,7 @@ class TrackView : public Track {
   std::vector<Obstacle> obstacles_;
   std::vector<Vec2> pickups_;
   GroundSamples ground_;
+  size_t groundHint_ = 0;  // the path sample of the last ground lookup
   std::unordered_map<Transform*, Seen> seen_;
   std::unordered_map<Transform*, std::vector<Collider*>> colliders_;
 };
