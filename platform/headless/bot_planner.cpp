@@ -300,7 +300,7 @@ float Planner::airHeight(int phase, int i) const {
 
 int Planner::nextPhase(int phase, uint64_t m, int toStep) const {
   const Phase& p = phases_[size_t(phase)];
-  return (m & land_[size_t(toStep)][size_t(phase)]) ? p.landTo : p.next;
+  return (m & landing(toStep)[size_t(phase)]) ? p.landTo : p.next;
 }
 
 size_t Planner::cellIndex(float along) const {
@@ -453,11 +453,12 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   blockedAny_[size_t(i)] = any;
 }
 
-void Planner::computeLanding(int i) {
+void Planner::computeLanding(int i) const {
   // Which states of each phase at step i - 1 whose next phase is in the air
   // are on the ground at step i instead: those whose lane has ground at or
   // above the character's height there.
   Masks& out = land_[size_t(i)];
+  landKnown_[size_t(i)] = true;
   const float base = along_[size_t(i)];
   // No phase reaching higher ground than any under the stretch it covers.
   float highest = -1e30f;
@@ -549,7 +550,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
   lateral_.assign(track.obstacles().size(), LateralMasks{});
   for (int i = 0; i <= kHorizon; ++i) {
     computeBlocked(i, track, frontAlong, frontLateral);
-    if (i > 0) computeLanding(i);
+    landKnown_[size_t(i)] = false;
   }
 
   // Backward: a state is safe where some key takes it to a safe state a step later.
@@ -566,7 +567,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     open_[size_t(i)] = open_[size_t(i + 1)] && !blockedAny_[size_t(i)];
     if (open_[size_t(i)]) continue;
     const Masks& later = open_[size_t(i + 1)] ? kAllSafe : safe_[size_t(i + 1)];
-    const Masks& land = land_[size_t(i + 1)];
+    const Masks& land = landing(i + 1);
     Masks& now = safe_[size_t(i)];
     bool allSafe = true;
     for (int a = 0, reached = reachable_[size_t(i)]; a < reached; ++a) {
@@ -654,7 +655,7 @@ int Planner::stepsKeptOpen(const State& start, int n, int delay, Action a) const
   states[size_t(s.phase)] = bitOf(s.q, s.target);
   for (; i < kHorizon; ++i) {
     next.fill(0);
-    const Masks& land = land_[size_t(i + 1)];
+    const Masks& land = landing(i + 1);
     bool any = false;
     for (int v = 0; v < kPhases; ++v) {
       const uint64_t m = states[size_t(v)];

@@ -150,7 +150,14 @@ class Planner {
   size_t cellIndex(float along) const;
   bool groundAt(float along, uint8_t& lanes, float& height, float& lip) const;
   void computeBlocked(int i, Track& track, float frontAlong, float frontLateral);
-  void computeLanding(int i);
+  void computeLanding(int i) const;
+  // Which states of each phase at step i - 1 are on the ground at step i.
+  // A row is worked out when first read: a plan reads only those next to
+  // the steps its backward pass searches and those the bot's keys go through.
+  const Masks& landing(int i) const {
+    if (!landKnown_[size_t(i)]) computeLanding(i);
+    return land_[size_t(i)];
+  }
   bool takesJump(int phase) const { return phases_[size_t(phase)].jumpTo >= 0; }
   // Where a duck key leads from `phase` for a state whose strafe arrives in
   // that step, and for the others.
@@ -217,7 +224,9 @@ class Planner {
   float cell0_ = 0;
   std::vector<Cell> cells_;
   std::vector<int> incomplete_;  // cells before each without ground in every lane
-  std::vector<Masks> blocked_, land_, safe_;
+  std::vector<Masks> blocked_, safe_;
+  mutable std::vector<Masks> land_;
+  mutable std::array<bool, kHorizon + 1> landKnown_{};
   std::array<bool, kHorizon + 1> blockedAny_{}, open_{};  // open: every state safe
   // A phase that may land in this plan, and what computeLanding reads of
   // the phase it goes on to; by the first step it can be reached at.

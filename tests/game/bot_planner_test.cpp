@@ -260,9 +260,11 @@ TEST(BotPlanner, AJumpGoesWhereTheControllersDoes) {
 }
 
 // One planner plans stretch after stretch, as the bot's does: what it keeps
-// between plans (the boxes' lanes, the phases that may land) must come from
-// the stretch at hand, so it answers as a new planner would. The walls move
-// to other lanes, there are fewer boxes, and a pit and a slope come and go.
+// between plans (the boxes' lanes, the phases that may land, the rows it
+// works out only when read) must come from the stretch at hand, so it
+// answers as a new planner would, and its steps go where a new one's do.
+// The walls move to other lanes, there are fewer boxes, and a pit and a
+// slope come and go.
 TEST(BotPlanner, PlanningAgainAnswersAsANewPlanner) {
   std::vector<Stretch> stretches(4);
   stretches[0].in(0, 60, kWall[0], kWall[1]).in(1, 60, kWall[0], kWall[1]).in(-1, 140, kBar[0], kBar[1]);
@@ -274,16 +276,24 @@ TEST(BotPlanner, PlanningAgainAnswersAsANewPlanner) {
     reused.plan(running(), stretches[k], 7, 0);
     Planner fresh;
     fresh.plan(running(), stretches[k], 7, 0);
-    int differ = 0, blocked = 0;
+    int differ = 0, blocked = 0, stepsApart = 0;
+    const int jumpTop = fresh.jumpSteps() / 2, jumpEnd = fresh.jumpSteps();
     for (int n = 0; n < Planner::kHorizon; ++n)
-      for (int phase : {int(Planner::kRunning), fresh.duckPhase(20), fresh.duckPhase(5)})
+      for (int phase : {int(Planner::kRunning), fresh.duckPhase(20), fresh.duckPhase(5), fresh.jumpPhase(jumpTop),
+                        fresh.jumpPhase(jumpEnd), fresh.jumpPhase(jumpEnd + 4)})
         for (int target = -1; target <= 1; ++target)
           for (int q = -10; q <= 10; ++q) {
             const bot::State s{q, target, phase};
             differ += reused.safe(s, n) != fresh.safe(s, n);
             blocked += !fresh.safe(s, n);
+            for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left}) {
+              bot::State x = s, y = s;
+              const bool stepped = reused.step(x, n, a);
+              stepsApart += stepped != fresh.step(y, n, a) || x.q != y.q || x.target != y.target || x.phase != y.phase;
+            }
           }
     EXPECT_EQ(differ, 0) << "stretch " << k;
+    EXPECT_EQ(stepsApart, 0) << "stretch " << k;
     EXPECT_GT(blocked, 0) << "stretch " << k;  // each stretch shuts some states out
   }
 }
