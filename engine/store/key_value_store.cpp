@@ -17,6 +17,7 @@ void KeyValueStore::attach(std::shared_ptr<StoreBackend> backend) {
   backend_ = std::move(backend);
   values_ = backend_->load();
   dirtyKeys_.clear();
+  newLayout();
   dirtyCount_ = 0;
   eraseAllPending_ = false;
 }
@@ -40,6 +41,33 @@ std::string KeyValueStore::getString(std::string_view key, std::string_view fall
 void KeyValueStore::setInt(std::string_view key, int value) { setValue(key, value); }
 
 void KeyValueStore::setString(std::string_view key, std::string_view value) { setValue(key, std::string(value)); }
+
+void KeyValueStore::newLayout() {
+  static uint64_t layouts = 0;  // one count for every store, so a slot never matches another store
+  layout_ = ++layouts;
+}
+
+void KeyValueStore::setInt(IntSlot& slot, int value) {
+  if (slot.layout_ != layout_) {
+    setInt(slot.key_, value);
+    slot.value_ = values_.find(slot.key_);
+    slot.dirty_ = dirtyKeys_.find(slot.key_);
+    slot.hasDirtyEntry_ = slot.dirty_ != dirtyKeys_.end();
+    slot.layout_ = layout_;
+    return;
+  }
+  const int* held = std::get_if<int>(&slot.value_->second);
+  if (held && *held == value) return;
+  slot.value_->second = value;
+  if (!slot.hasDirtyEntry_) {
+    markDirty(slot.key_);
+    slot.dirty_ = dirtyKeys_.find(slot.key_);
+    slot.hasDirtyEntry_ = true;
+    return;
+  }
+  if (!slot.dirty_->second) ++dirtyCount_;
+  slot.dirty_->second = true;
+}
 
 void KeyValueStore::setValue(std::string_view key, StoreValue value) {
   auto it = values_.find(key);
@@ -71,11 +99,13 @@ void KeyValueStore::deleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end()) return;  // everything stored was loaded, so it is not stored either
   values_.erase(it);
+  newLayout();
   markDirty(key);
 }
 
 void KeyValueStore::deleteAll() {
   values_.clear();
+  newLayout();
   forgetChanges();  // the erase covers every earlier change
   eraseAllPending_ = true;
 }

@@ -3,6 +3,7 @@
 // since the last successful save to the back end as one all-or-nothing commit,
 // so a crash loses at most the changes made after the last save.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +14,27 @@
 namespace gm {
 
 class KeyValueStore {
+  using DirtyKeys = std::map<std::string, bool, std::less<>>;
+
  public:
+  // A key written often, such as a counter set on every tally: looked up on
+  // first use and then set in place, and looked up again only after keys were
+  // deleted or reloaded. Setting through it leaves exactly what setInt(key)
+  // leaves, for reads and saves alike.
+  class IntSlot {
+   public:
+    explicit IntSlot(std::string key) : key_(std::move(key)) {}
+    const std::string& key() const { return key_; }
+
+   private:
+    friend class KeyValueStore;
+    std::string key_;
+    uint64_t layout_ = 0;  // the store's layout when the entries below were found
+    StoreEntries::iterator value_;
+    DirtyKeys::iterator dirty_;
+    bool hasDirtyEntry_ = false;
+  };
+
   // Starts over a fresh in-memory back end.
   KeyValueStore();
   explicit KeyValueStore(std::shared_ptr<StoreBackend> backend);
@@ -32,6 +53,7 @@ class KeyValueStore {
   // Setting a key replaces whatever it held, whichever kind.
   void setInt(std::string_view key, int value);
   void setString(std::string_view key, std::string_view value);
+  void setInt(IntSlot& slot, int value);
   void deleteKey(std::string_view key);
   void deleteAll();
 
@@ -60,9 +82,13 @@ class KeyValueStore {
   // Keys set or deleted since the last save are true. A saved key keeps its
   // entry (false), so a counter that changes again after every save does
   // not allocate each time.
-  std::map<std::string, bool, std::less<>> dirtyKeys_;
+  DirtyKeys dirtyKeys_;
   size_t dirtyCount_ = 0;
   bool eraseAllPending_ = false;  // deleteAll() since the last save
+  // Changes whenever entries may have been erased (never reused across
+  // stores), so slots found before look their key up again.
+  uint64_t layout_ = 0;
+  void newLayout();
   StoreCommit commit_;
   std::vector<StoreChange> spareChanges_;  // entries of a larger commit than the current one
 };

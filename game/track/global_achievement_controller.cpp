@@ -29,7 +29,8 @@ void GlobalAchievementControllerCS::start() {
   }
 
   achievements.clear();
-  achievementKeys_.clear();
+  achievementSlots_.clear();
+  for (auto& list : achievementsOfType_) list.clear();
   for (size_t k = 0; k < list.records.size(); ++k) {
     const GoalListRecord& r = list.records[k];
     GlobalAchievementDetail a{r.description, r.count, static_cast<GlobalAchievementTypes>(r.type), false};
@@ -45,7 +46,8 @@ void GlobalAchievementControllerCS::start() {
       if (stored >= a.achievementCount) a.achievementComplete = true;
     }
     achievements.push_back(std::move(a));
-    achievementKeys_.push_back(key);
+    achievementSlots_.emplace_back(key);
+    achievementsOfType_[size_t(r.type)].push_back(k);
   }
   iTotalAchievementsCount = int(achievements.size());
 
@@ -60,14 +62,15 @@ void GlobalAchievementControllerCS::incrementAchievementCount(GlobalAchievementT
 }
 
 void GlobalAchievementControllerCS::checkCompletion(GlobalAchievementTypes achievementType) {
+  if (size_t(achievementType) >= achievementsOfType_.size()) return;
   const int progress = progressOf(achievementType);
   KeyValueStore* store = world().store();
   // Written, not saved: the store is saved at the next start and at exit.
-  for (size_t i = 0; i < achievements.size(); ++i) {
+  for (size_t i : achievementsOfType_[size_t(achievementType)]) {
     GlobalAchievementDetail& a = achievements[i];
-    if (a.achievementType != achievementType || a.achievementComplete) continue;
+    if (a.achievementComplete) continue;
     if (progress >= a.achievementCount) a.achievementComplete = true;
-    store->setInt(achievementKeys_[i], progress);
+    store->setInt(achievementSlots_[i], progress);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/store/key_value_store.h"
 
 namespace gm {
 
@@ -53,7 +54,10 @@ class GlobalAchievementControllerCS : public Component {
   static std::string achievementKey(int index) { return "GlobalAchievement_" + std::to_string(index); }
 
  private:
-  std::vector<std::string> achievementKeys_;  // made once: counting writes them every step
+  // Counting writes these on every tally, so each is looked up once.
+  std::vector<KeyValueStore::IntSlot> achievementSlots_;
+  // The achievements of each type, in list order: a tally visits its own.
+  std::array<std::vector<size_t>, kAchievementTypeCount> achievementsOfType_;
 };
 
 }  // namespace gm

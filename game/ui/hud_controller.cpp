@@ -84,8 +84,8 @@ void HUDControllerCS::fixedUpdate() {
 void HUDControllerCS::UpdateHUDStats() {
   stepHudStats({fPreviousDistance, fCurrentDistance, fCurrentTime, fPreviousTime}, world().time().time(), hInGameScriptCS,
                hControllerScriptCS, hMissionsControllerCS, hGlobalAchievementControllerCS);
-  if (tmHUDCurrencyText) tmHUDCurrencyText->setText(std::to_string(currencyUnits()));
-  if (tmHUDScoreText && hInGameScriptCS) tmHUDScoreText->setText(std::to_string(hInGameScriptCS->iLevelScore));
+  if (tmHUDCurrencyText) shownCurrency_.show(*tmHUDCurrencyText, currencyUnits());
+  if (tmHUDScoreText && hInGameScriptCS) shownScore_.show(*tmHUDScoreText, hInGameScriptCS->iLevelScore);
 }
 
 void HUDControllerCS::resizeDigitContainer() {

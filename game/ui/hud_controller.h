@@ -9,6 +9,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "game/ui/shown_number.h"
 
 namespace gm {
 
@@ -66,6 +67,7 @@ class HUDControllerCS : public Component {
 
  private:
   int currencyUnits() const;
+  ShownNumber shownCurrency_, shownScore_;
 };
 
 }  // namespace gm

@@ -254,6 +254,53 @@ TEST(StoreSave, DeleteAllErasesStoredKeysBeforeLaterChanges) {
   EXPECT_EQ(backend->entries(), (StoreEntries{{"fresh", 7}}));
 }
 
+// A slot must leave what setInt(key) leaves after every kind of change to the
+// store's keys; a slot still pointing at an erased or reloaded entry would
+// set a value nobody reads (or memory that is gone).
+TEST(StoreSlots, LeaveWhatSetIntLeavesThroughDeletesAndReloads) {
+  auto plainBackend = std::make_shared<RecordingBackend>(StoreEntries{{"count", 4}, {"other", 1}});
+  auto slotBackend = std::make_shared<RecordingBackend>(StoreEntries{{"count", 4}, {"other", 1}});
+  KeyValueStore plain(plainBackend), slotted(slotBackend);
+  KeyValueStore::IntSlot slot("count");
+  struct Step {
+    const char* name;
+    std::function<void(KeyValueStore&)> change;  // the same on both stores
+    int set;                                     // then "count" is set to this
+  };
+  const Step steps[] = {
+      {"loaded, unchanged", [](KeyValueStore&) {}, 4},
+      {"first change", [](KeyValueStore&) {}, 5},
+      {"after a save", [](KeyValueStore& s) { s.save(); }, 6},
+      {"another key added", [](KeyValueStore& s) { s.setInt("new", 2); }, 7},
+      {"itself deleted", [](KeyValueStore& s) { s.deleteKey("count"); }, 8},
+      {"another key deleted", [](KeyValueStore& s) { s.deleteKey("other"); }, 9},
+      {"everything deleted", [](KeyValueStore& s) { s.deleteAll(); }, 10},
+      {"set as a string", [](KeyValueStore& s) { s.setString("count", "ten"); }, 10},
+      {"reloaded", [](KeyValueStore& s) { s.attach(std::make_shared<MemoryBackend>(StoreEntries{{"count", 1}})); }, 11},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(plain);
+    step.change(slotted);
+    plain.setInt("count", step.set);
+    slotted.setInt(slot, step.set);
+    EXPECT_EQ(slotted.getInt("count", -1), step.set);
+    EXPECT_EQ(slotted.hasUnsavedChanges(), plain.hasUnsavedChanges());
+    ASSERT_TRUE(plain.save());
+    ASSERT_TRUE(slotted.save());
+    ASSERT_EQ(slotBackend->commits.size(), plainBackend->commits.size());
+    if (!plainBackend->commits.empty()) {
+      EXPECT_EQ(slotBackend->commits.back().changes, plainBackend->commits.back().changes);
+      EXPECT_EQ(slotBackend->commits.back().eraseAll, plainBackend->commits.back().eraseAll);
+    }
+  }
+  // A slot found in one store is looked up afresh in another.
+  KeyValueStore fresh;
+  fresh.setInt(slot, 3);
+  EXPECT_EQ(fresh.getInt("count"), 3);
+  EXPECT_EQ(slotted.getInt("count"), 11);
+}
+
 TEST(StoreSave, RestartSeesSavedValuesNotUnsavedOnes) {
   auto backend = std::make_shared<MemoryBackend>();
   {

@@ -91,6 +91,29 @@ TEST_F(HudRun, ScoreGrowsByWholeMetresPerSampleAndDropsTheFraction) {
   EXPECT_EQ(uitest::textOf(h, "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_Text"), "42");
 }
 
+// The texts are made again only when their number changes: a text that
+// something else wrote meanwhile must still come back to the number.
+TEST_F(HudRun, ScoreAndCurrencyTextsFollowTheirNumbersWhateverElseWroteThem) {
+  constexpr const char* kScore = "HUDMainGroup/HUDGroup/HUDScoreGroup/HUD_Score_Text";
+  constexpr const char* kCurrency = "HUDMainGroup/HUDGroup/HUDCurrencyGroup/HUD_Currency_Text";
+  auto text = [&](const char* path) { return h.world().findComponent<TextMesh>(path); };
+  game->iLevelScore = 7;
+  powerups->iCurrencyUnits = 3;
+  h.seconds(0.1);
+  EXPECT_EQ(uitest::textOf(h, kScore), "7");
+  EXPECT_EQ(uitest::textOf(h, kCurrency), "3");
+  text(kScore)->setText("stale");
+  text(kCurrency)->setText("stale");
+  h.seconds(0.1);
+  EXPECT_EQ(uitest::textOf(h, kScore), "7");
+  EXPECT_EQ(uitest::textOf(h, kCurrency), "3");
+  game->iLevelScore = -12;
+  powerups->iCurrencyUnits = 2147483647;
+  h.seconds(0.1);
+  EXPECT_EQ(uitest::textOf(h, kScore), "-12");
+  EXPECT_EQ(uitest::textOf(h, kCurrency), "2147483647");
+}
+
 TEST_F(HudRun, DigitBoxesWidenOneDigitPerResize) {
   EXPECT_FLOAT_EQ(depth(kScoreBox), 0.45f);
   game->iLevelScore = 9;

@@ -56,8 +56,8 @@ void NGUIHUDScript::fixedUpdate() {
 void NGUIHUDScript::UpdateHUDStats() {
   stepHudStats({fPreviousDistance, fCurrentDistance, fCurrentTime, fPreviousTime}, world().time().time(), hInGameScriptCS,
                hControllerScriptCS, hMissionsControllerCS, hGlobalAchievementControllerCS);
-  if (uilScore && hInGameScriptCS) uilScore->setText(std::to_string(hInGameScriptCS->getLevelScore()));
-  if (uilCurrency && hPowerupsMainControllerCS) uilCurrency->setText(std::to_string(hPowerupsMainControllerCS->getCurrencyUnits()));
+  if (uilScore && hInGameScriptCS) shownScore_.show(*uilScore, hInGameScriptCS->getLevelScore());
+  if (uilCurrency && hPowerupsMainControllerCS) shownCurrency_.show(*uilCurrency, hPowerupsMainControllerCS->getCurrencyUnits());
 }
 
 Task NGUIHUDScript::displayDistanceNotificaiton() {

@@ -10,6 +10,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "game/ui/shown_number.h"
 
 namespace gm {
 
@@ -56,6 +57,7 @@ class NGUIHUDScript : public Component {
   static void describe(FieldSet<NGUIHUDScript>& f);
 
  private:
+  ShownNumber shownScore_, shownCurrency_;
   UILabel* label(const char* path) const;
 };
 
