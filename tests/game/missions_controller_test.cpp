@@ -183,6 +183,18 @@ TEST_F(GoalsFixture, DescendingTargetsRestartFromTheReachedLaterOne) {
   EXPECT_EQ(achievements().achievementsText(), "1. Jump 100 (12/100) \n2. Jump 10 (Done) \n");
 }
 
+TEST_F(GoalsFixture, ATallyWritesTheKeysOfItsOwnTypeOnly) {
+  lists(kFourMissions, "Jump 10\n10\nJump\nDuck 5\n5\nDuck\nJump 100\n100\nJump");
+  start();
+  achievements().incrementAchievementCount(AT::Jump, 12);
+  achievements().incrementAchievementCount(AT::Duck, 2);
+  EXPECT_EQ(store().getInt("GlobalAchievement_0"), 12);
+  EXPECT_EQ(store().getInt("GlobalAchievement_1"), 2);
+  EXPECT_EQ(store().getInt("GlobalAchievement_2"), 12);
+  EXPECT_TRUE(achievements().achievements[0].achievementComplete);
+  EXPECT_FALSE(achievements().achievements[1].achievementComplete);
+}
+
 TEST_F(GoalsFixture, AnOvershootReachesTheAchievementInTheSameCall) {
   lists(kFourMissions, "Score 20\n20\nScore");
   start();
