@@ -15,6 +15,10 @@ namespace gm {
 void PhysicsWorld::buildCastIndex(uint32_t layerMask) {
   castIndex_.clear();
   castIndexLong_.clear();
+  // Room for every proxy in either list, whichever way they divide as
+  // colliders come and go: it grows only when the proxies' own list does.
+  castIndex_.reserve(proxies_.capacity());
+  castIndexLong_.reserve(proxies_.capacity());
   castIndexMaxLength_ = 0;
   for (const Proxy& p : proxies_) {
     if (!(p.layerBit & layerMask)) continue;

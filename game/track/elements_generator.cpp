@@ -38,7 +38,13 @@ constexpr float kCheckBehind = 330;
 // current patch: what the passability check walks through.
 class TrackAhead : public passability::Course {
  public:
-  TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : points_(points), physics_(physics) {}
+  TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : points_(points), physics_(physics) {
+    // Room for two long patches and what is behind, so that a warm run's
+    // checks never grow them.
+    boxes_.reserve(kRoomBoxes);
+    cells_.reserve(kRoomCells);
+  }
+  static constexpr size_t kRoomBoxes = 1024;
 
   const std::vector<passability::Box>& boxes() const override { return boxes_; }
 
@@ -138,6 +144,7 @@ class TrackAhead : public passability::Course {
 
  private:
   static constexpr float kBehind = 400;
+  static constexpr size_t kRoomCells = 4096;  // 20000 units of track
   static constexpr int8_t kUnknown = -1;
 
   // Each cell's ground is cast once, where it is first asked about.
@@ -237,6 +244,12 @@ void ElementsGeneratorCS::start() {
 
   runner_ = gameObject().getComponent<ControllerScriptCS>();
   trackAhead_ = std::make_unique<TrackAhead>(*hCheckPointsMainCS, world().physics());
+  {
+    // The slowest runner takes the most steps over a check's stretch.
+    const float slowest = runner_ ? std::min(runner_->fEndingWalkSpeed, runner_->fStartingWalkSpeed + 10) : 230.f;
+    const float steps = (kCheckBehind + kCheckReach) / (slowest * reach_.stepSeconds());
+    walkMemo_.reserve(size_t(std::max(steps, 0.f)) + 2, TrackAhead::kRoomBoxes);
+  }
   float location = 0.2f;
   do {
     const int e = getRandomElement();

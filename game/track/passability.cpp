@@ -804,14 +804,9 @@ class OneWay {
 
   // The states met, by step and phase, in an open-addressed table whose
   // entries are cleared by moving the stamp on.
-  static constexpr size_t kSeenSlots = 8192;
+  static constexpr size_t kSeenSlots = WalkMemo::SearchRoom::kSeenSlots;
   void openSeen() {
-    if (room_.seenKey.size() != kSeenSlots) {
-      room_.seenKey.assign(kSeenSlots, 0);
-      room_.seenStamp.assign(kSeenSlots, 0);
-      room_.seenBits.assign(kSeenSlots, 0);
-      room_.stamp = 0;
-    }
+    room_.makeSeenTable();
     if (++room_.stamp == 0) {
       std::fill(room_.seenStamp.begin(), room_.seenStamp.end(), 0);
       room_.stamp = 1;
@@ -848,6 +843,28 @@ class OneWay {
   size_t keys_ = 0;
   Reach::Masks proofStates_, proofBlock_, proofNext_;
 };
+
+void WalkMemo::reserve(size_t steps, size_t boxes) {
+  // A mark is kept where each blocked run of steps begins, and one at the start.
+  marks_.reserve(steps / 2 + 2);
+  boxes_.reserve(boxes);
+  const size_t rows = steps + 1;
+  room_.along.reserve(rows);
+  room_.firstBox.reserve(rows);
+  room_.near.reserve(rows);
+  room_.allGround.reserve(rows);
+  room_.ground.reserve(rows * size_t(Reach::kMaxVertical));  // a ground lead per phase at most
+  room_.path.reserve(rows);  // the search's path has one node per step
+  room_.makeSeenTable();
+}
+
+void WalkMemo::SearchRoom::makeSeenTable() {
+  if (seenKey.size() == kSeenSlots) return;
+  seenKey.assign(kSeenSlots, 0);
+  seenStamp.assign(kSeenSlots, 0);
+  seenBits.assign(kSeenSlots, 0);
+  stamp = 0;
+}
 
 bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
                             WalkMemo* memo, int searchNodes) {

@@ -312,6 +312,9 @@ class Reach {
 class WalkMemo {
  public:
   void forget() { valid_ = false; }
+  // Room for walks of up to `steps` steps over courses of up to `boxes`
+  // boxes, so that checks within them allocate nothing.
+  void reserve(size_t steps, size_t boxes);
 
   // Room for the search of one way through, kept from check to check so
   // that a warm check allocates nothing.
@@ -329,9 +332,11 @@ class WalkMemo {
     std::vector<uint8_t> ground;      // by step, the lanes with ground at each ground lead
     std::vector<Node> path;
     // States met, by (step, phase): the bits of the phase seen there.
+    static constexpr size_t kSeenSlots = 8192;
     std::vector<uint32_t> seenKey, seenStamp;
     std::vector<uint64_t> seenBits;
     uint32_t stamp = 0;
+    void makeSeenTable();  // sized once
   };
 
  private:

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "tests/support/alloc_counter.h"
 
 namespace gm {
 namespace {
@@ -122,6 +123,33 @@ TEST_F(CastAny, AnswersAsALinecastWhateverChanged) {
   compare(300, "changed between casts", {kGround});
   step();
   compare(200, "changed, after the step");
+}
+
+// Pieces of ground are added as patches are built, long ones and short ones:
+// a cast that rebuilds the index for more pieces than it held allocates
+// nothing while the world's own list of them has room.
+TEST_F(CastAny, ACastAfterPiecesAreAddedAllocatesNothing) {
+  auto addPiece = [&](float x, bool isLong) {
+    GameObject* o = world.createObject("Piece");
+    o->setLayer(9);
+    o->transform().setPosition({x, 0, 0});
+    o->addComponent<BoxCollider>()->size = {isLong ? 900.f : 20.f, 1, 64};
+  };
+  auto castOver = [&](int pieces) {
+    int hits = 0;
+    for (int i = 0; i < pieces; ++i) hits += physics.linecastAny({float(i) * 100, 10, 0}, {float(i) * 100, -10, 0}, kGround, SensorHits::Ignore);
+    return hits;
+  };
+  for (int i = 0; i < 12; ++i) addPiece(float(i) * 100, i % 2);
+  step();
+  EXPECT_EQ(castOver(12), 12);
+  for (int i = 12; i < 15; ++i) addPiece(float(i) * 100, true);
+  ASSERT_LE(physics.colliderCount(), 16u) << "the test needs the world's list to have room for the new pieces";
+  testing::AllocationCounter::arm();
+  const int hits = castOver(15);
+  const size_t allocations = testing::AllocationCounter::disarm();
+  EXPECT_EQ(hits, 15);
+  EXPECT_EQ(allocations, 0u);
 }
 
 }  // namespace

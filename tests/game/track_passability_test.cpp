@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/track/passability.h"
+#include "tests/support/alloc_counter.h"
 
 namespace gm {
 namespace {
@@ -270,6 +271,41 @@ TEST(Passability, ARepeatedWalkAnswersAsAFreshOne) {
   }
   EXPECT_GT(refused, tries / 10);
   EXPECT_LT(refused, tries - tries / 10);
+}
+
+TEST(Passability, AMemoWithRoomForTheWalkChecksWithoutAllocating) {
+  // Checks of one spot and of the next, by the search and by the walk of
+  // every state, as boxes come: with room made for their steps and boxes,
+  // not one allocates, from the first on.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const Reach reach(passability::RunnerShape{}, 1.0f);
+  passability::WalkMemo memo, walkOnly;
+  const float speed = 150, span = 520;
+  memo.reserve(size_t(span / (speed * reach.stepSeconds())) + 2, 64);
+  walkOnly.reserve(size_t(span / (speed * reach.stepSeconds())) + 2, 64);
+  size_t allocations = 0;
+  int refused = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    const LearningCourse made = randomCourse(rng);
+    Stretch course;
+    course.list.reserve(64);
+    course.list.assign(made.list.begin(), made.list.begin() + std::ptrdiff_t(std::min<size_t>(made.list.size(), 40)));
+    course.pits = made.pits;
+    const float along0 = 300 * unit(rng);
+    for (int k = 0; k < 6; ++k) {
+      const float a = along0 + span * unit(rng);
+      course.in(int(unit(rng) * 3) - 1, a, unit(rng) < 0.5f ? 0.f : 9.f, 30);
+      testing::AllocationCounter::arm();
+      const bool searched = passability::getsThroughFromAnyLane(reach, course, along0, along0 + span, speed, &memo);
+      const bool walked = passability::getsThroughFromAnyLane(reach, course, along0, along0 + span, speed, &walkOnly, 0);
+      allocations += testing::AllocationCounter::disarm();
+      EXPECT_EQ(searched, walked) << "trial " << trial << ", try " << k;
+      refused += !walked;
+    }
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_GT(refused, 3) << "the walk of every state ran to a dead end now and then";
 }
 
 }  // namespace
