@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "game/run/controller_script.h"
@@ -53,11 +54,22 @@ struct SteadyRun {
   }
   void step() { rt->world().frame(0.02); }  // exactly one fixed step
   // The measured steps, apart from the warm-up, so an instruction counter can
-  // be limited to them: valgrind --tool=callgrind --collect-atstart=no
-  // --toggle-collect='*measuredStep*' build/release/bench/bench_run --benchmark_filter=FixedStep
+  // be limited to them (callgrind's call counts include the warm-up; its
+  // instruction total does not):
+  //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredStep*'
+  //     build/release/bench/bench_run --benchmark_filter='FixedStepOfARun/iterations'
+  // counts exactly kProfiledSteps steps (divide the total by it).
   [[gnu::noinline]] void measuredStep() { step(); }
   bool ended() const { return game->isEnergyZero() || game->isGamePaused(); }
 };
+
+// Ten patch fills' worth of steps (about 650 each), so the generator's work
+// is averaged in as a run has it.
+constexpr int kProfiledSteps = 6520;
+// The figure is the median of the means of batches of about one patch fill
+// each: every batch carries its share of the generator's work, and a batch
+// the machine's load slowed is left out.
+constexpr int kBatch = 650;
 
 void BM_FixedStepOfARun(benchmark::State& state) {
   SteadyRun run;
@@ -66,20 +78,41 @@ void BM_FixedStepOfARun(benchmark::State& state) {
     return;
   }
   size_t allocations = 0, stepsWithAllocations = 0, steps = 0;
+  std::vector<double> batchMeans;
+  batchMeans.reserve(size_t(state.max_iterations / kBatch) + 1);
+  double batchSeconds = 0;
+  int inBatch = 0;
+  auto before = std::chrono::steady_clock::now();
   for (auto _ : state) {
     gm::testing::AllocationCounter::arm();
     run.measuredStep();
     size_t n = gm::testing::AllocationCounter::disarm();
+    const auto after = std::chrono::steady_clock::now();
+    batchSeconds += std::chrono::duration<double>(after - before).count();
+    before = after;
+    if (++inBatch == kBatch) {
+      if (batchMeans.size() < batchMeans.capacity()) batchMeans.push_back(batchSeconds / kBatch);
+      batchSeconds = 0;
+      inBatch = 0;
+    }
     allocations += n;
     stepsWithAllocations += n > 0;
     ++steps;
   }
   if (run.ended()) state.SkipWithError("the run ended: the figure would mix in a game-over screen");
-  state.counters["allocs_per_step"] = double(allocations) / double(steps);
+  const double perStep = double(allocations) / double(steps);
+  state.counters["allocs_per_step"] = perStep;
   state.counters["steps_with_allocs"] = double(stepsWithAllocations) / double(steps);
-  state.SetLabel("goal: at most 2 us a step, 0 allocations");
+  if (batchMeans.empty()) return;  // too short for a median (the first probes)
+  std::nth_element(batchMeans.begin(), batchMeans.begin() + long(batchMeans.size() / 2), batchMeans.end());
+  const double median = batchMeans[batchMeans.size() / 2];
+  char label[160];
+  std::snprintf(label, sizeof label, "median %.2f us a step (goal: at most 2 us); %.4f allocations a step (goal: 0)",
+                median * 1e6, perStep);
+  state.SetLabel(label);
 }
 BENCHMARK(BM_FixedStepOfARun)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_FixedStepOfARun)->Unit(benchmark::kNanosecond)->Iterations(kProfiledSteps);
 
 // Points standard output at /dev/null until restored.
 struct SilencedStdout {
