@@ -125,7 +125,7 @@ void PoseBlender::applyAlone(const ClipBinding& binding, float clipTime, float w
     }
     if (!curve.rotation.empty()) {
       const Vec3 euler = target.rotationHeld ? target.heldEuler : sampleKeys(curve.rotation, clipTime);
-      bone.setLocalEulerAngles(euler, rotationOf(target, euler));
+      bone.setLocalEulerAngles(euler);  // its rotation is worked out when something reads it
     }
   }
 }

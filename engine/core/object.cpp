@@ -98,6 +98,8 @@ void Transform::setLocalPosition(Vec3 p) {
 void Transform::setLocalRotation(Quat q) {
   localRotation_ = q.normalized();
   eulerHintValid_ = false;
+  rotationFromHint_ = false;
+  rotationPending_ = false;
   invalidate(true);
 }
 
@@ -105,14 +107,43 @@ Vec3 Transform::localEulerAngles() const {
   return eulerHintValid_ ? eulerHint_ : localRotation_.eulerAngles();
 }
 
-void Transform::setLocalEulerAngles(Vec3 d) { setLocalEulerAngles(d, Quat::euler(d)); }
+void Transform::settleLocalRotation() const {
+  localRotation_ = Quat::euler(eulerHint_);
+  rotationPending_ = false;
+}
+
+namespace {
+bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+}  // namespace
+
+// A bone held still by its clip is no change either. The same angles over a
+// rotation made another way (rotate() keeps angles for a pure yaw) are a
+// change only when the rotations differ.
+void Transform::setLocalEulerAngles(Vec3 d) {
+  if (eulerHintValid_ && sameBits(d, eulerHint_)) {
+    if (rotationFromHint_) return;
+    if (sameBits(Quat::euler(d), localRotation_)) {
+      rotationFromHint_ = true;
+      return;
+    }
+  }
+  eulerHint_ = d;
+  eulerHintValid_ = true;
+  rotationFromHint_ = true;
+  rotationPending_ = true;
+  invalidate(true);
+}
 
 void Transform::setLocalEulerAngles(Vec3 d, Quat rotation) {
-  // A bone held still by its clip is no change either.
-  if (eulerHintValid_ && sameBits(d, eulerHint_) && std::memcmp(&rotation, &localRotation_, sizeof(Quat)) == 0) return;
+  if (eulerHintValid_ && sameBits(d, eulerHint_) && (rotationFromHint_ || sameBits(rotation, localRotation_))) {
+    rotationFromHint_ = true;
+    return;
+  }
   localRotation_ = rotation;
   eulerHint_ = d;
   eulerHintValid_ = true;
+  rotationFromHint_ = true;
+  rotationPending_ = false;
   invalidate(true);
 }
 
@@ -135,7 +166,7 @@ void Transform::updatePlace() const {
 }
 
 void Transform::updateRotation() const {
-  worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  worldRotation_ = parent_ ? parent_->rotation() * localRotation() : localRotation();
   rotationValid_ = true;
 }
 
@@ -173,7 +204,8 @@ void Transform::rotate(Vec3 e) {
   // not worked out of the quaternion for nothing.
   const Vec3 before = eulerHintValid_ ? eulerHint_ : Vec3{};
   bool pureYaw = e.x == 0 && e.z == 0 && eulerHintValid_ && before.x == 0 && before.z == 0;
-  localRotation_ = (localRotation_ * turnFor(e)).normalized();
+  localRotation_ = (localRotation() * turnFor(e)).normalized();
+  rotationFromHint_ = false;
   if (pureYaw) {
     // Keep readable angles for the common case of turning about the up axis.
     eulerHint_ = {0, before.y + e.y, 0};

@@ -56,13 +56,21 @@ class Transform {
 
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 p);
-  Quat localRotation() const { return localRotation_; }
+  Quat localRotation() const {
+    if (rotationPending_) settleLocalRotation();
+    return localRotation_;
+  }
   void setLocalRotation(Quat q);
   // Degrees; reads back what was set when it was set as angles.
   Vec3 localEulerAngles() const;
+  // The rotation the angles make (Quat::euler) is worked out when something
+  // first reads it: bones posed every frame and drawn by no one (headless
+  // runs) never pay for it, and setting the angles a transform already has
+  // is found to be no change before any of that work.
   void setLocalEulerAngles(Vec3 degrees);
-  // The same with the rotation the angles make already worked out
-  // (Quat::euler(degrees)): the clip player has it from blending.
+  // The same with the rotation already worked out, which must be
+  // Quat::euler(degrees) bit for bit (a script that turns several transforms
+  // the same way works it out once).
   void setLocalEulerAngles(Vec3 degrees, Quat rotation);
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s);
@@ -109,6 +117,7 @@ class Transform {
   void invalidate(bool ownRotationOnly = false);
   void updatePlace() const;
   void updateRotation() const;
+  void settleLocalRotation() const;
   void updateWorld() const {
     if (!placeValid_) updatePlace();
     if (!rotationValid_) updateRotation();
@@ -119,10 +128,14 @@ class Transform {
   std::vector<Transform*> children_;
   TransformWatcher* watchers_ = nullptr;
   Vec3 localPosition_{};
-  Quat localRotation_{};
+  mutable Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   Vec3 eulerHint_{};
   bool eulerHintValid_ = true;
+  // localRotation_ is Quat::euler(eulerHint_), bit for bit, or will be once
+  // worked out (when rotationPending_).
+  bool rotationFromHint_ = true;
+  mutable bool rotationPending_ = false;
 
   mutable bool placeValid_ = false;     // worldPosition_ and worldScale_
   mutable bool rotationValid_ = false;  // worldRotation_

@@ -62,8 +62,4 @@ void Input::setScreen(int w, int h) {
   height_ = h > 0 ? h : 1;
 }
 
-bool Input::key(std::string_view k) const { return has(heldKeys_, k); }
-bool Input::keyWentDown(std::string_view k) const { return has(downThisFrame_, k); }
-bool Input::keyWentUp(std::string_view k) const { return has(upThisFrame_, k); }
-
 }  // namespace gm

@@ -42,9 +42,11 @@ class Input {
   bool pointerHeld() const { return held_; }
   Vec2 pointerPosition() const { return position_; }
   // Key names: "left", "right", "up", "down", "space", "escape", "a".."z", "0".."9", "f11", ...
-  bool key(std::string_view name) const;
-  bool keyWentDown(std::string_view name) const;
-  bool keyWentUp(std::string_view name) const;
+  // Inline, so that a script asking for a key by a literal name on a frame
+  // with no key events (nearly every frame) costs a test of an empty list.
+  bool key(std::string_view name) const { return !heldKeys_.empty() && has(heldKeys_, name); }
+  bool keyWentDown(std::string_view name) const { return !downThisFrame_.empty() && has(downThisFrame_, name); }
+  bool keyWentUp(std::string_view name) const { return !upThisFrame_.empty() && has(upThisFrame_, name); }
   Vec3 acceleration() const { return acceleration_; }
   int screenWidth() const { return width_; }
   int screenHeight() const { return height_; }

@@ -2,6 +2,8 @@
 // script leans on (57.3 degrees a radian, clamped Lerp, yaw sense, hierarchy).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/world.h"
 
 namespace gm {
@@ -92,6 +94,43 @@ TEST(CoreMath, CachedWorldPoseFollowsEveryKindOfChange) {
   expectNear(k.position(), {10, 0, -2});
   expectNear(g.position(), {12, 0, -2});
   expectNear(g.transformPoint({0, 0, 1}), {14, 0, -2});
+}
+
+// Angles set as angles make their rotation when it is first read, and
+// setting the angles a transform already has is no change; both must give
+// exactly what working the rotation out at once gave.
+TEST(CoreMath, AnglesSetAsAnglesGiveTheirRotationAndSameAnglesAreNoChange) {
+  auto same = [](Quat a, Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  World w;
+  Transform& p = w.createObject("P")->transform();
+  Transform& k = w.createObject("K", &p)->transform();
+  k.setLocalPosition({0, 0, 1});
+  const Vec3 a{10, 20, 30}, b{0, 45, 0};
+
+  // Read through a child before the transform's own rotation is read.
+  p.setLocalEulerAngles(a);
+  EXPECT_TRUE(same(k.rotation(), Quat::euler(a) * k.localRotation()));
+  EXPECT_TRUE(same(p.localRotation(), Quat::euler(a)));
+  uint64_t v = k.version();
+  p.setLocalEulerAngles(a);
+  p.setLocalEulerAngles(a, Quat::euler(a));
+  EXPECT_EQ(k.version(), v) << "the same angles again";
+
+  // A rotation set over angles not yet worked out wins; angles left
+  // standing by another kind of set are a change.
+  p.setLocalEulerAngles({1, 2, 3});
+  p.setLocalRotation(Quat::euler(b));
+  EXPECT_TRUE(same(p.localRotation(), Quat::euler(b).normalized()));
+  p.setLocalEulerAngles(a);
+  EXPECT_TRUE(same(p.localRotation(), Quat::euler(a)));
+  p.setLocalEulerAngles({0, 30, 0});
+  p.rotateY(15);  // reads back 45 degrees, over a rotation made of two turns
+  ASSERT_FALSE(same(p.localRotation(), Quat::euler(b))) << "pick angles whose two rotations differ";
+  v = k.version();
+  p.setLocalEulerAngles(b);
+  EXPECT_GT(k.version(), v);
+  EXPECT_TRUE(same(p.localRotation(), Quat::euler(b)));
+  expectNear(k.position(), Quat::euler(b) * Vec3{0, 0, 1});
 }
 
 }  // namespace
