@@ -3,6 +3,11 @@
 // and the follow camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/headless/harness.h"
 #include "tests/game/run_fixture.h"
 
 namespace gm {
@@ -151,6 +156,46 @@ TEST(RunSensors, PickupsAndGroundAreNoObstacles) {
   r.frames(3);
   EXPECT_EQ(r.enemy->iEnemyState, 0);
   EXPECT_FALSE(r.game->isEnergyZero());
+}
+
+// Every contact that reaches a sensor object, by the other collider's object.
+class ContactLog : public Component {
+  GM_COMPONENT(ContactLog)
+ public:
+  std::vector<std::string> others;
+  void onTriggerEnter(Collider& other) override { others.push_back(other.gameObject().name()); }
+};
+
+// The two sensors of the game scene touch at a shared face, and a sensor
+// ignores another sensor, so the layer matrix keeps them from being tested
+// against each other at all; obstacles still reach both.
+TEST(RunSensors, TheSensorsOfTheSceneNeverMeetEachOtherButStillMeetObstacles) {
+  Harness h;
+  h.loadScene(1);
+  h.frames(2);
+  h.component<InGameScriptCS>("Player")->launchGame();
+  GameObject* front = h.world().find("PlayerFrontCollider");
+  GameObject* sides = h.world().find("PlayerSidesCollider");
+  // The game's own handlers take no contact, so neither switches the other off.
+  front->getComponent<PlayerFrontColliderScriptCS>()->iContactLayerMask = 0;
+  sides->getComponent<PlayerSidesColliderScriptCS>()->iContactLayerMask = 0;
+  auto* frontLog = front->addComponent<ContactLog>();
+  auto* sidesLog = sides->addComponent<ContactLog>();
+  h.frames(10);
+  // Off and on again, as at the end of a ghost: a contact they had would begin anew.
+  sides->getComponent<PlayerSidesColliderScriptCS>()->deactivateCollider();
+  h.frames(2);
+  sides->getComponent<PlayerSidesColliderScriptCS>()->activateCollider();
+  h.frames(10);
+  ASSERT_TRUE(front->getComponent<BoxCollider>()->worldBounds().overlaps(sides->getComponent<BoxCollider>()->worldBounds()))
+      << "the premise: the two sensors touch";
+  EXPECT_EQ(std::count(frontLog->others.begin(), frontLog->others.end(), "PlayerSidesCollider"), 0);
+  EXPECT_EQ(std::count(sidesLog->others.begin(), sidesLog->others.end(), "PlayerFrontCollider"), 0);
+  const Vec3 p = sides->transform().position();
+  addObstacle(h.world(), {p.x + 30, p.y - 20, p.z}, {2, 40, 40});  // across both, just ahead
+  h.frames(20);
+  EXPECT_EQ(std::count(frontLog->others.begin(), frontLog->others.end(), "Obstacle"), 1);
+  EXPECT_EQ(std::count(sidesLog->others.begin(), sidesLog->others.end(), "Obstacle"), 1);
 }
 
 // --- the enemy ---------------------------------------------------------------------
