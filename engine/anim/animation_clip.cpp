@@ -21,7 +21,8 @@ std::string_view wrapModeName(WrapMode mode) {
 
 Vec3 sampleKeys(const std::vector<Vec3Key>& keys, float time) {
   if (keys.empty()) return {};
-  if (time <= keys.front().time) return keys.front().value;
+  // Not "time <= front": a time that is not a number would search past the end.
+  if (!(time > keys.front().time)) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
   auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Vec3Key& k) { return t < k.time; });
   auto prev = next - 1;

@@ -31,7 +31,8 @@ struct Vec3Key {
   Vec3 value;
 };
 
-// Linear between keys; before the first key the first value, after the last the last.
+// Linear between keys; before the first key the first value, after the last
+// the last. A time that is not a number gives the first value.
 Vec3 sampleKeys(const std::vector<Vec3Key>& keys, float time);
 
 struct AnimationCurve {

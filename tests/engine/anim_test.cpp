@@ -118,6 +118,7 @@ TEST(AnimClip, SamplesKeysLinearlyAndHoldsTheEnds) {
     SCOPED_TRACE(c.time);
     expectVec(sampleKeys(keys, c.time), c.expected);
   }
+  expectVec(sampleKeys(keys, std::nanf("")), {0, 0, 0});  // searched past the last key before
 }
 
 TEST(AnimClip, WrapModesMapPlayTimeIntoTheClip) {
