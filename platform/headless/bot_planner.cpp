@@ -55,9 +55,12 @@ uint64_t withoutGround(uint8_t lanes) { return kWithoutGround[lanes & 7]; }
 
 Planner::Planner(const passability::RunnerShape& shape, float margin) : shape_(shape), margin_(margin) {
   buildPhases();
+  linkPhases();
   blocked_.resize(kHorizon + 1);
   land_.resize(kHorizon + 1);
-  safe_.resize(kHorizon + 1);
+  Masks allSafe;
+  allSafe.fill(kAll);
+  safe_.assign(kHorizon + 1, allSafe);
 }
 
 void Planner::buildPhases() {
@@ -205,7 +208,9 @@ void Planner::buildPhases() {
     const int v = queue[q];
     const Phase& p = phases_[size_t(v)];
     const int at = firstStep_[size_t(v)] + 1;
-    for (int to : {p.next, p.jumpTo, p.duckTo, p.landTo, p.arriveTo, p.laneTo}) reach(to, at);
+    // A duck key as a lane change arrives leads straight to the slide's
+    // arrival phase.
+    for (int to : {p.next, p.jumpTo, p.duckTo, p.landTo, p.arriveTo, p.laneTo, duckInto(v, true)}) reach(to, at);
   }
 
   // The chains' leads depend on the baseline's extra speed at the first
@@ -351,10 +356,18 @@ void Planner::orderPhases() {
     const Phase& p = phases_[size_t(order_[size_t(a)])];
     const bool fixed = p.leadFrom == LeadFrom::Fixed;
     leads_[size_t(a)] = {p.lead, fixed ? 0.f : p.kernel, fixed ? 0 : p.offset, p.ducked, p.inAir};
-    const int v = order_[size_t(a)];
-    links_[size_t(a)] = {int16_t(v),         int16_t(p.next),   int16_t(p.landTo),          int16_t(p.jumpTo),
-                         int16_t(p.duckTo),  int16_t(duckInto(v, true)), int16_t(p.laneTo), int16_t(p.arriveTo),
-                         p.ducked};
+  }
+}
+
+void Planner::linkPhases() {
+  for (int v = 0; v < kPhases; ++v) {
+    const Phase& p = phases_[size_t(v)];
+    links_[size_t(v)] = {int16_t(p.next),   int16_t(p.landTo), int16_t(p.jumpTo),   int16_t(p.duckTo),
+                         int16_t(duckInto(v, true)), int16_t(p.laneTo), int16_t(p.arriveTo), p.ducked};
+    // A jump or a duck key only adds ways: with every other way on safe,
+    // a phase is safe whatever they lead to.
+    for (int to : {p.next, p.landTo, p.ducked ? p.laneTo : -1, p.ducked ? p.arriveTo : -1})
+      if (to >= 0) before_[size_t(to)][size_t(v) / 64] |= uint64_t(1) << (v % 64);
   }
 }
 
@@ -377,6 +390,12 @@ int Planner::reachedCount(int i) {
 void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
   Masks& out = blocked_[size_t(i)];
   out.fill(0);
+  PhaseSet& blockedPhases = blockedPhases_[size_t(i)];
+  blockedPhases.fill(0);
+  auto block = [&](int phase, uint64_t states) {
+    out[size_t(phase)] |= states;
+    blockedPhases[size_t(phase) / 64] |= uint64_t(1) << (phase % 64);
+  };
   bool any = false;
   const passability::RunnerShape& r = shape_;
   const float m = margin_, my = margin_ * 0.3f;
@@ -395,7 +414,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       const uint64_t missing = withoutGround(lanes);
       if (!missing) continue;
       const bool falling = v == kCurrentJump ? currentFalling_[size_t(i)] : p.falling;
-      if (!p.inAir || (falling && airHeight(v, i) < lip + r.runHeight)) out[size_t(v)] |= missing, any = true;
+      if (!p.inAir || (falling && airHeight(v, i) < lip + r.runHeight)) block(v, missing), any = true;
     }
   }
 
@@ -447,7 +466,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       }
       const int d = e.ducked ? 1 : 0;
       const uint64_t g = (hitSides ? masks.sides[d] : 0) | (hitFront ? masks.front[d] : 0);
-      if (g) out[size_t(e.phase)] |= allGroups(g), any = true;
+      if (g) block(e.phase, allGroups(g)), any = true;
     }
   }
   blockedAny_[size_t(i)] = any;
@@ -563,16 +582,31 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
   }();
   open_[kHorizon] = !blockedAny_[kHorizon];
   for (int v = 0; v < kPhases; ++v) safe_[kHorizon][size_t(v)] = kAll & ~blocked_[kHorizon][size_t(v)];
+  unsafePhases_[kHorizon] = blockedPhases_[kHorizon];
   for (int i = kHorizon - 1; i >= 0; --i) {
     open_[size_t(i)] = open_[size_t(i + 1)] && !blockedAny_[size_t(i)];
     if (open_[size_t(i)]) continue;
     const Masks& later = open_[size_t(i + 1)] ? kAllSafe : safe_[size_t(i + 1)];
     const Masks& land = landing(i + 1);
     Masks& now = safe_[size_t(i)];
-    bool allSafe = true;
-    for (int a = 0, reached = reachable_[size_t(i)]; a < reached; ++a) {
-      const int v = links_[size_t(a)].phase;
-      const Link& p = links_[size_t(a)];
+    PhaseSet search = blockedPhases_[size_t(i)];
+    if (!open_[size_t(i + 1)])
+      for (int w = 0; w < kPhaseWords; ++w)
+        for (uint64_t bits = unsafePhases_[size_t(i + 1)][size_t(w)]; bits; bits &= bits - 1) {
+          const PhaseSet& before = before_[size_t(w * 64 + __builtin_ctzll(bits))];
+          for (int x = 0; x < kPhaseWords; ++x) search[size_t(x)] |= before[size_t(x)];
+        }
+    // A row holds kAll but for the phases its unsafe set names; those of the
+    // last plan that worked it out are reset first.
+    PhaseSet& unsafe = unsafePhases_[size_t(i)];
+    for (int w = 0; w < kPhaseWords; ++w)
+      for (uint64_t bits = unsafe[size_t(w)]; bits; bits &= bits - 1) now[size_t(w * 64 + __builtin_ctzll(bits))] = kAll;
+    unsafe.fill(0);
+    for (int w = 0; w < kPhaseWords; ++w)
+      for (uint64_t bits = search[size_t(w)]; bits; bits &= bits - 1) {
+      const int v = w * 64 + __builtin_ctzll(bits);
+      if (firstStep_[size_t(v)] > i) continue;  // not there yet
+      const Link& p = links_[size_t(v)];
       const uint64_t l = land[size_t(v)];
       const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
       uint64_t pre = kAll;
@@ -598,10 +632,12 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
                  (beforeStrafe(later[size_t(p.duckArriving)]) & kArriving);
       }
       now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
-      allSafe = allSafe && now[size_t(v)] == kAll;
+      if (now[size_t(v)] != kAll) unsafe[size_t(w)] |= uint64_t(1) << (v % 64);
     }
     // Every state that can be here is safe: so are those of the steps
     // before it that nothing blocks.
+    bool allSafe = true;
+    for (uint64_t word : unsafe) allSafe = allSafe && word == 0;
     open_[size_t(i)] = allSafe && !blockedAny_[size_t(i)];
   }
 }

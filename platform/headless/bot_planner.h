@@ -205,12 +205,21 @@ class Planner {
     bool ducked = false, inAir = false;
   };
   std::array<Lead, kPhases> leads_{};  // by order_
-  // What the backward pass reads of each phase, by order_.
+  // What the backward pass reads of each phase.
   struct Link {
-    int16_t phase, next, landTo, jumpTo, duckTo, duckArriving, laneTo, arriveTo;
+    int16_t next, landTo, jumpTo, duckTo, duckArriving, laneTo, arriveTo;
     bool ducked;
   };
   std::array<Link, kPhases> links_{};
+  // Sets of phases, a bit each. The backward pass works out only the phases
+  // of a step that something blocks or whose ways on a step later are not
+  // all safe (the phases before those, `before_`); every other phase that
+  // can be there is safe in every state.
+  static constexpr int kPhaseWords = (kPhases + 63) / 64;
+  using PhaseSet = std::array<uint64_t, kPhaseWords>;
+  std::array<PhaseSet, kPhases> before_{};  // the phases whose next, landing, lane or arrival phase it is
+  std::array<PhaseSet, kHorizon + 1> blockedPhases_{}, unsafePhases_{};  // unsafe: some state not safe
+  void linkPhases();
   std::array<int, kHorizon + 1> reachable_{};
   void orderPhases();
   std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
