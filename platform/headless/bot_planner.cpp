@@ -288,6 +288,7 @@ void Planner::computeLeads() {
     extra_[size_t(t)] = e;
     lowest = std::min(lowest, e), highest = std::max(highest, e);
   }
+  extraLow_ = lowest, extraHigh_ = highest;
   maxLead_ = 0;
   for (const Phase& p : phases_)
     maxLead_ = std::max(maxLead_, p.lead + std::max(lowest * p.kernel, highest * p.kernel));
@@ -371,20 +372,34 @@ void Planner::linkPhases() {
   }
 }
 
-int Planner::reachedCount(int i) {
-  // As position(), from a copy of each phase's lead in the phases' order
-  // (a fixed lead has no kernel: adding nothing leaves it as it is).
-  const int n = reachable_[size_t(i)];
-  const float base = along_[size_t(i)];
+void Planner::bucketLeads() {
+  // A phase's lead is lead + extra x kernel, extra within its range: the
+  // products' ends bound it (rounding keeps the order).
+  const int n = reachable_[kHorizon];
+  std::array<float, kPhases> low{}, high{};
+  float bottom = 0, top = 0;
   for (int a = 0; a < n; ++a) {
     const Lead& l = leads_[size_t(a)];
-    Reached& e = active_[size_t(a)];
-    e.phase = order_[size_t(a)];
-    e.ducked = l.ducked;
-    e.inAir = l.inAir;
-    e.at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
+    const float p0 = extraLow_ * l.kernel, p1 = extraHigh_ * l.kernel;
+    low[size_t(a)] = l.lead + std::min(p0, p1);
+    high[size_t(a)] = l.lead + std::max(p0, p1);
+    bottom = a ? std::min(bottom, low[size_t(a)]) : low[size_t(a)];
+    top = a ? std::max(top, high[size_t(a)]) : high[size_t(a)];
   }
-  return n;
+  leadFloor_ = bottom;
+  leadBuckets_ = int((top - bottom) / kLeadBucket) + 1;
+  auto bucketOf = [&](float lead) { return std::clamp(int((lead - bottom) / kLeadBucket), 0, leadBuckets_ - 1); };
+  bucketStart_.assign(size_t(leadBuckets_) + 1, 0);
+  for (int a = 0; a < n; ++a) {
+    firstBucket_[size_t(a)] = bucketOf(low[size_t(a)]);
+    for (int b = firstBucket_[size_t(a)], last = bucketOf(high[size_t(a)]); b <= last; ++b) ++bucketStart_[size_t(b) + 1];
+  }
+  for (size_t b = 1; b < bucketStart_.size(); ++b) bucketStart_[b] += bucketStart_[b - 1];
+  bucketPhases_.resize(size_t(bucketStart_.back()));
+  bucketFill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+  for (int a = 0; a < n; ++a)
+    for (int b = firstBucket_[size_t(a)], last = bucketOf(high[size_t(a)]); b <= last; ++b)
+      bucketPhases_[size_t(bucketFill_[size_t(b)]++)] = int16_t(a);
 }
 
 void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
@@ -428,46 +443,63 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   // Past this much rounding every sensor is clear of a box along: a
   // runner outside the box's widened span needs no closer look.
   constexpr float kSlack = 0.05f;
-  // The phases that can be reached at this step, where each one's runner
-  // is and how high in the air: worked out once for all the obstacles near
-  // this step.
-  int active = -1;
   const float sidesReach = r.sidesHalfAlong + m + kSlack, frontReach = r.frontHalfAlong + m + kSlack;
+  // The patch ends' extra steps move a runner by at most this much either way.
+  float pushed = 0, pulled = 0;
+  for (int e = 0; e < patchEndCount_; ++e) {
+    pushed += std::max(0.f, patchEnds_[size_t(e)].extra);
+    pulled += std::max(0.f, -patchEnds_[size_t(e)].extra);
+  }
+  struct Runner {
+    int phase;
+    bool ducked, inAir;
+  };
+  const int reached = reachable_[size_t(i)];
   const std::vector<Obstacle>& obstacles = track.obstacles();
   for (size_t o = 0; o < obstacles.size(); ++o) {
     const Obstacle& b = obstacles[o];
     if (b.a0 > reachAhead) break;
     if (b.a1 < reachBehind) continue;
-    if (active < 0) active = reachedCount(i);
     const float lo = std::min(b.a0 - sidesReach, b.a0 - frontReach - frontAlong);
     const float hi = std::max(b.a1 + sidesReach, b.a1 + frontReach - frontAlong);
     LateralMasks& masks = lateral_[o];
-    for (int a = 0; a < active; ++a) {
-      const Reached& e = active_[size_t(a)];
-      const float at = e.at;
-      if (!(at >= lo && at <= hi)) continue;
-      // Along first: most phases' sensors are short of the box or past it.
-      const float half = e.ducked ? 0.5f : 1.f;
-      const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
-      const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
-      if (!hitSides && !hitFront) continue;
-      const float feet = e.inAir ? airHeight(e.phase, i) - b.ground : r.runHeight;
-      const float y0 = e.ducked ? feet + r.sensorHeight / 4 : feet;
-      const float y1 = e.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
-      if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
-      if (!masks.known) {
-        // The box's lanes stay the same for the whole plan.
-        for (int d = 0; d < 2; ++d) {
-          const float s = d ? 0.5f : 1.f;
-          masks.sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
-          masks.front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
+    // The buckets of the leads that can put a runner between lo and hi
+    // (a unit to spare for rounding); each phase is looked at once, in the
+    // first of them it is in.
+    float first = std::floor((lo - base - pushed - 1 - leadFloor_) / kLeadBucket);
+    float last = std::floor((hi - base + pulled + 1 - leadFloor_) / kLeadBucket);
+    if (!(first >= 0)) first = 0;
+    if (!(last < float(leadBuckets_))) last = float(leadBuckets_ - 1);
+    for (int q0 = int(first), q = q0, q1 = int(last); q <= q1; ++q)
+      for (int k = bucketStart_[size_t(q)], end = bucketStart_[size_t(q) + 1]; k < end; ++k) {
+        const int a = bucketPhases_[size_t(k)];
+        if (a >= reached || std::max(firstBucket_[size_t(a)], q0) != q) continue;
+        const Lead& l = leads_[size_t(a)];
+        const float at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
+        if (!(at >= lo && at <= hi)) continue;
+        const Runner e{order_[size_t(a)], l.ducked, l.inAir};
+        // Along first: most phases' sensors are short of the box or past it.
+        const float half = e.ducked ? 0.5f : 1.f;
+        const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
+        const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
+        if (!hitSides && !hitFront) continue;
+        const float feet = e.inAir ? airHeight(e.phase, i) - b.ground : r.runHeight;
+        const float y0 = e.ducked ? feet + r.sensorHeight / 4 : feet;
+        const float y1 = e.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
+        if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
+        if (!masks.known) {
+          // The box's lanes stay the same for the whole plan.
+          for (int d = 0; d < 2; ++d) {
+            const float s = d ? 0.5f : 1.f;
+            masks.sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
+            masks.front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
+          }
+          masks.known = true;
         }
-        masks.known = true;
+        const int d = e.ducked ? 1 : 0;
+        const uint64_t g = (hitSides ? masks.sides[d] : 0) | (hitFront ? masks.front[d] : 0);
+        if (g) block(e.phase, allGroups(g)), any = true;
       }
-      const int d = e.ducked ? 1 : 0;
-      const uint64_t g = (hitSides ? masks.sides[d] : 0) | (hitFront ? masks.front[d] : 0);
-      if (g) block(e.phase, allGroups(g)), any = true;
-    }
   }
   blockedAny_[size_t(i)] = any;
 }
@@ -539,6 +571,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
   firstStep_[kCurrentJump] = start.inAir ? 0 : kHorizon + 1;
   orderPhases();
   computeLeads();
+  bucketLeads();
   sampleGround(track, start.lip);
   for (int i = 0; i <= kHorizon; ++i)
     for (int tier = 0; tier < 2; ++tier) {
@@ -604,36 +637,36 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     unsafe.fill(0);
     for (int w = 0; w < kPhaseWords; ++w)
       for (uint64_t bits = search[size_t(w)]; bits; bits &= bits - 1) {
-      const int v = w * 64 + __builtin_ctzll(bits);
-      if (firstStep_[size_t(v)] > i) continue;  // not there yet
-      const Link& p = links_[size_t(v)];
-      const uint64_t l = land[size_t(v)];
-      const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
-      uint64_t pre = kAll;
-      if (p.ducked) {
-        // A lane key in a duck ends it (the outer lanes' keys do nothing);
-        // a strafe reaching its lane soon ends one begun during the change.
-        // Where all three ways on are safe for every state, so is every
-        // state before them (most steps).
-        const uint64_t laneLater = later[size_t(p.laneTo)], arriveLater = later[size_t(p.arriveTo)];
-        if ((y & laneLater & arriveLater) != kAll) {
-          const uint64_t endDuck = beforeStrafe(laneLater);
-          pre = (beforeStrafe(y) & ~kArriving) | (beforeStrafe(arriveLater) & kArriving) |
-                ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) | ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
+        const int v = w * 64 + __builtin_ctzll(bits);
+        if (firstStep_[size_t(v)] > i) continue;  // not there yet
+        const Link& p = links_[size_t(v)];
+        const uint64_t l = land[size_t(v)];
+        const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
+        uint64_t pre = kAll;
+        if (p.ducked) {
+          // A lane key in a duck ends it (the outer lanes' keys do nothing);
+          // a strafe reaching its lane soon ends one begun during the change.
+          // Where all three ways on are safe for every state, so is every
+          // state before them (most steps).
+          const uint64_t laneLater = later[size_t(p.laneTo)], arriveLater = later[size_t(p.arriveTo)];
+          if ((y & laneLater & arriveLater) != kAll) {
+            const uint64_t endDuck = beforeStrafe(laneLater);
+            pre = (beforeStrafe(y) & ~kArriving) | (beforeStrafe(arriveLater) & kArriving) |
+                  ((endDuck & (kGroupMinus | kGroupZero)) << kLateral) | ((endDuck & (kGroupPlus | kGroupZero)) >> kLateral);
+          }
+        } else if (y != kAll) {
+          const uint64_t s = beforeStrafe(y);
+          pre = s | beforeLeft(s) | beforeRight(s);
         }
-      } else if (y != kAll) {
-        const uint64_t s = beforeStrafe(y);
-        pre = s | beforeLeft(s) | beforeRight(s);
+        if (pre != kAll) {
+          if (p.jumpTo >= 0) pre |= beforeStrafe(later[size_t(p.jumpTo)]);
+          if (p.duckTo >= 0)
+            pre |= (beforeStrafe(later[size_t(p.duckTo)]) & ~kArriving) |
+                   (beforeStrafe(later[size_t(p.duckArriving)]) & kArriving);
+        }
+        now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
+        if (now[size_t(v)] != kAll) unsafe[size_t(w)] |= uint64_t(1) << (v % 64);
       }
-      if (pre != kAll) {
-        if (p.jumpTo >= 0) pre |= beforeStrafe(later[size_t(p.jumpTo)]);
-        if (p.duckTo >= 0)
-          pre |= (beforeStrafe(later[size_t(p.duckTo)]) & ~kArriving) |
-                 (beforeStrafe(later[size_t(p.duckArriving)]) & kArriving);
-      }
-      now[size_t(v)] = pre & ~blocked_[size_t(i)][size_t(v)];
-      if (now[size_t(v)] != kAll) unsafe[size_t(w)] |= uint64_t(1) << (v % 64);
-    }
     // Every state that can be here is safe: so are those of the steps
     // before it that nothing blocks.
     bool allSafe = true;

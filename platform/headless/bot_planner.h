@@ -187,15 +187,6 @@ class Planner {
   std::array<PatchEnd, 2> patchEnds_{};
   int patchEndCount_ = 0;
   std::array<float, kHorizon + 1> extra_{};  // the baseline's step beyond the walk's, by step
-  // computeBlocked's scratch: the phases that can be reached at the step,
-  // where their runners are and their heights in the air.
-  struct Reached {
-    float at = 0;
-    int16_t phase = 0;
-    bool ducked = false, inAir = false;
-  };
-  std::array<Reached, kPhases> active_{};
-  int reachedCount(int i);  // fills active_ for step i
   // The phases by the first step they can be reached at, and how many of
   // them can be reached by each step: a step's loops run over a prefix.
   std::array<int16_t, kPhases> order_{};
@@ -205,6 +196,18 @@ class Planner {
     bool ducked = false, inAir = false;
   };
   std::array<Lead, kPhases> leads_{};  // by order_
+  float extraLow_ = 0, extraHigh_ = 0;  // the range of extra_ (0 included)
+  // The phases by how far their leads can put them ahead of the baseline in
+  // this plan, in buckets kLeadBucket wide (a phase in each bucket its range
+  // meets): a box near a step is checked only against the phases whose
+  // lead can bring them near it.
+  static constexpr float kLeadBucket = 4;
+  float leadFloor_ = 0;
+  int leadBuckets_ = 0;
+  std::array<int, kPhases> firstBucket_{};       // by order_
+  std::vector<int> bucketStart_, bucketFill_;   // by bucket
+  std::vector<int16_t> bucketPhases_;           // order_ indices
+  void bucketLeads();
   // What the backward pass reads of each phase.
   struct Link {
     int16_t next, landTo, jumpTo, duckTo, duckArriving, laneTo, arriveTo;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -41,26 +42,43 @@ bool PathSamples::follow(const CheckPointsMainCS& points, float covered) {
   nextPoints_ = points.NextCPPositions.size();
   first_ = first;
   nextFirst_ = nextFirst;
-  samples_.clear();
-  // The controller turns its distance on a patch into the point at that
-  // fraction of the patch's length.
-  auto add = [&](const std::vector<Vec3>& cps, float length, float start) {
-    if (cps.size() < 4 || length <= 0) return;
-    for (float s = 0; s <= length; s += kSampleSpacing) {
-      const float t = s / length;
-      const Vec3 p = CheckPointsMainCS::Interp(cps, t);
-      const Vec3 dir = CheckPointsMainCS::Interp(cps, t + 0.001f) - CheckPointsMainCS::Interp(cps, t - 0.001f);
-      Vec2 d{dir.x, dir.z};
-      const float len = d.magnitude();
-      samples_.push_back({start + s, {p.x, p.z}, len > 1e-6f ? d / len : Vec2{1, 0}});
-    }
-  };
   const float length = CheckPointsMainCS::fPathLength;
-  add(points.CPPositions, length, covered);
   float nextLength = length;
   if (points.goNextCPsGroup)
     if (auto* record = points.goNextCPsGroup->getComponent<PathLineDrawerCS>()) nextLength = record->fPathLength;
-  add(points.NextCPPositions, nextLength, covered + length);
+  // Where the samples lie and which way they face come from the patches'
+  // points alone; the distance covered before the patch (which moves a little
+  // with rounding from step to step) only places them.
+  auto sameBits = [](const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
+  };
+  if (!(length == length_ && nextLength == nextLength_ && sameBits(points.CPPositions, cps_) &&
+        sameBits(points.NextCPPositions, nextCps_) && !samples_.empty())) {
+    length_ = length;
+    nextLength_ = nextLength;
+    cps_ = points.CPPositions;
+    nextCps_ = points.NextCPPositions;
+    samples_.clear();
+    offsets_.clear();
+    // The controller turns its distance on a patch into the point at that
+    // fraction of the patch's length.
+    auto add = [&](const std::vector<Vec3>& cps, float patchLength, bool next) {
+      if (cps.size() < 4 || patchLength <= 0) return;
+      for (float s = 0; s <= patchLength; s += kSampleSpacing) {
+        const float t = s / patchLength;
+        const Vec3 p = CheckPointsMainCS::Interp(cps, t);
+        const Vec3 dir = CheckPointsMainCS::Interp(cps, t + 0.001f) - CheckPointsMainCS::Interp(cps, t - 0.001f);
+        Vec2 d{dir.x, dir.z};
+        const float len = d.magnitude();
+        samples_.push_back({0, {p.x, p.z}, len > 1e-6f ? d / len : Vec2{1, 0}});
+        offsets_.push_back({s, next});
+      }
+    };
+    add(points.CPPositions, length, false);
+    add(points.NextCPPositions, nextLength, true);
+  }
+  const float nextStart = covered + length;
+  for (size_t k = 0; k < samples_.size(); ++k) samples_[k].d = (offsets_[k].next ? nextStart : covered) + offsets_[k].s;
   currentEnd_ = covered + length;
   nextEnd_ = currentEnd_ + nextLength;
   return true;

@@ -48,7 +48,16 @@ class PathSamples {
     Vec2 p, dir;
   };
   std::vector<Sample> samples_;
-  // What the samples were taken from.
+  // Each sample's distance on its patch, and whether that is the next one.
+  struct Offset {
+    float s;
+    bool next;
+  };
+  std::vector<Offset> offsets_;
+  // The points and lengths the samples' places were worked out from.
+  std::vector<Vec3> cps_, nextCps_;
+  float length_ = 0, nextLength_ = 0;
+  // What the samples were last placed by.
   int patch_ = -1;
   float covered_ = -1;
   size_t points_ = 0, nextPoints_ = 0;
