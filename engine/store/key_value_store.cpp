@@ -151,6 +151,10 @@ const StoreCommit& KeyValueStore::pendingCommit() {
 }
 
 bool KeyValueStore::save() {
+  if (savesHeld_) {
+    saveAsked_ = true;
+    return true;
+  }
   if (!hasUnsavedChanges()) return true;
   const StoreCommit& commit = pendingCommit();
   CommitResult result = backend_->commit(commit);
@@ -162,6 +166,13 @@ bool KeyValueStore::save() {
   forgetChanges();
   eraseAllPending_ = false;
   return true;
+}
+
+bool KeyValueStore::releaseSaves() {
+  savesHeld_ = false;
+  if (!saveAsked_) return true;
+  saveAsked_ = false;
+  return save();
 }
 
 bool KeyValueStore::saveBeforeQuit() {

@@ -60,6 +60,15 @@ class KeyValueStore {
   // Commits the changes since the last successful save. On failure the error
   // is logged, false is returned and the changes stay pending for the next save.
   bool save();
+  // While saves are held, save() only notes that one was asked for (and
+  // returns true); releaseSaves() makes that one save. The desktop front end
+  // holds them over its first frame, whose scripts save several times, so
+  // the disk's syncs come after the frame is on screen and as one commit.
+  // What was saved before is untouched meanwhile; saveBeforeQuit() ignores
+  // the hold.
+  void holdSaves() { savesHeld_ = true; }
+  // False when the save made now fails (as save()); true otherwise.
+  bool releaseSaves();
   // The last save of a session: a failure that may pass (a disk briefly
   // full) is retried a few times, and when it still fails the log says
   // plainly which changes are lost; what was saved before stays intact.
@@ -89,6 +98,8 @@ class KeyValueStore {
   // stores), so slots found before look their key up again.
   uint64_t layout_ = 0;
   void newLayout();
+  bool savesHeld_ = false;
+  bool saveAsked_ = false;  // save() called while held
   StoreCommit commit_;
   std::vector<StoreChange> spareChanges_;  // entries of a larger commit than the current one
 };

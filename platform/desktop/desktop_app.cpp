@@ -230,6 +230,10 @@ int DesktopSession::run() {
     if (tilt_.active()) in.setAcceleration(tilt_.acceleration());
     host_->update(frameSeconds_, in);
   };
+  // The first frame's scripts save the store several times (missions and
+  // achievements set up their keys); those saves are made as one after the
+  // frame is on screen, in finishStartUp.
+  runtime_->store().holdSaves();
   try {
     startUp_.step("host and settings");
     runtime_->start(options_.scene);
@@ -329,13 +333,15 @@ int DesktopSession::run() {
   return status;
 }
 
-// What can wait until the first picture is up: opening the audio device,
-// which takes from a few ms to a tenth of a second (longer where there is no
-// sound card and every driver is tried), and looking for gamepads (SDL then
-// reports the ones plugged in as added). Sounds asked for in the first frame
-// start from their beginning once the device pulls the mixer.
+// What can wait until the first picture is up: the first frame's saves
+// (each a sync of the disk), opening the audio device, which takes from a few
+// ms to a tenth of a second (longer where there is no sound card and every
+// driver is tried), and looking for gamepads (SDL then reports the ones
+// plugged in as added). Sounds asked for in the first frame start from their
+// beginning once the device pulls the mixer.
 void DesktopSession::finishStartUp() {
   startedUp_ = true;
+  runtime_->store().releaseSaves();
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // The device mixes when there is one; without it the runtime keeps pulling
   // the mixer itself each frame, so sounds still end on time.

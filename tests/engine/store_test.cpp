@@ -238,6 +238,38 @@ TEST(StoreSave, RefusedCommitKeepsTheChangesForTheNextSave) {
   EXPECT_EQ(KeyValueStore(backend).getInt("x"), 1);
 }
 
+// Saves asked for while held (the desktop's first frame) become one commit
+// on release; a release with none asked commits nothing; quitting while
+// held still keeps every change.
+TEST(StoreSave, HeldSavesBecomeOneCommitOnRelease) {
+  auto backend = std::make_shared<RecordingBackend>(StoreEntries{{"earlier", 1}});
+  KeyValueStore store(backend);
+  store.holdSaves();
+  store.setInt("a", 1);
+  EXPECT_TRUE(store.save());
+  store.setInt("b", 2);
+  EXPECT_TRUE(store.save());
+  EXPECT_TRUE(backend->commits.empty());
+  EXPECT_EQ(backend->entries(), (StoreEntries{{"earlier", 1}}));
+  ASSERT_TRUE(store.releaseSaves());
+  ASSERT_EQ(backend->commits.size(), 1u);
+  EXPECT_EQ(backend->commits[0].changes, (std::vector<StoreChange>{{"a", StoreValue(1)}, {"b", StoreValue(2)}}));
+  store.setInt("c", 3);
+  EXPECT_TRUE(store.save());  // no longer held
+  EXPECT_EQ(backend->commits.size(), 2u);
+
+  store.holdSaves();
+  store.setInt("d", 4);  // changed, never asked to be saved
+  ASSERT_TRUE(store.releaseSaves());
+  EXPECT_EQ(backend->commits.size(), 2u);
+  EXPECT_TRUE(store.hasUnsavedChanges());
+
+  store.holdSaves();
+  EXPECT_TRUE(store.save());
+  ASSERT_TRUE(store.saveBeforeQuit());
+  EXPECT_EQ(backend->entries(), (StoreEntries{{"earlier", 1}, {"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}));
+}
+
 TEST(StoreSave, DeleteAllErasesStoredKeysBeforeLaterChanges) {
   auto backend = std::make_shared<RecordingBackend>(StoreEntries{{"old", 1}, {"older", "y"}});
   KeyValueStore store(backend);
