@@ -24,6 +24,7 @@
 #include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/sdl_window.h"
 #include "platform/desktop/window_focus.h"
+#include "platform/headless/platform_services.h"
 #include "platform/headless/runtime.h"
 #include "platform/host/local_host.h"
 #include "platform/host/network_ad_watch.h"
@@ -127,7 +128,12 @@ int DesktopSession::run() {
   ro.settingOverrides = options_.overrides;
   // Content, sounds and the save game load on a worker while the window and
   // the renderer start here: neither needs the other before the first frame,
-  // and SDL and GL stay on this thread.
+  // and SDL and GL stay on this thread. Of the sounds only the music is made
+  // before the first frame; the rest would only take the machine from it.
+  holdClipsAhead();
+  struct ReleaseClipsAhead {
+    ~ReleaseClipsAhead() { releaseClipsAhead(); }
+  } releaseClipsWhateverHappens;
   std::future<std::unique_ptr<Runtime>> loading =
       std::async(std::launch::async, [ro] { return std::make_unique<Runtime>(ro); });
 
@@ -334,14 +340,16 @@ int DesktopSession::run() {
 }
 
 // What can wait until the first picture is up: the first frame's saves
-// (each a sync of the disk), opening the audio device, which takes from a few
-// ms to a tenth of a second (longer where there is no sound card and every
-// driver is tried), and looking for gamepads (SDL then reports the ones
-// plugged in as added). Sounds asked for in the first frame start from their
-// beginning once the device pulls the mixer.
+// (each a sync of the disk), making the sounds not played yet, opening the
+// audio device, which takes from a few ms to a tenth of a second (longer
+// where there is no sound card and every driver is tried), and looking for
+// gamepads (SDL then reports the ones plugged in as added). Sounds asked for
+// in the first frame start from their beginning once the device pulls the
+// mixer.
 void DesktopSession::finishStartUp() {
   startedUp_ = true;
   runtime_->store().releaseSaves();
+  releaseClipsAhead();
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // The device mixes when there is one; without it the runtime keeps pulling
   // the mixer itself each frame, so sounds still end on time.

@@ -22,5 +22,11 @@ std::unique_ptr<DeviceServices> openPlatformDevice();
 // platform has threads. Where it has none, this does nothing and the front end
 // calls ClipLibrary::synthesizeNext() between frames instead.
 void makeClipsAhead(std::shared_ptr<const ClipLibrary> clips);
+// Between these two, clips are made ahead only one a library, the longest
+// (what the first scene plays at once); the rest wait. A front end holds them
+// over its start so the window and the first frame get the machine; a clip
+// asked for meanwhile is still made on the spot.
+void holdClipsAhead();
+void releaseClipsAhead();
 
 }  // namespace gm

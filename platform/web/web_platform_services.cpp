@@ -16,5 +16,7 @@ std::unique_ptr<HttpClient> openPlatformHttp() { return std::make_unique<FetchHt
 std::unique_ptr<DeviceServices> openPlatformDevice() { return std::make_unique<WebDeviceServices>(); }
 // No threads in this build: the page makes one clip after each frame (web_app.cpp).
 void makeClipsAhead(std::shared_ptr<const ClipLibrary>) {}
+void holdClipsAhead() {}
+void releaseClipsAhead() {}
 
 }  // namespace gm

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_recipe.h"
 #include "engine/core/log.h"
+#include "platform/headless/platform_services.h"
 
 namespace gm {
 namespace {
@@ -379,6 +381,31 @@ TEST(AudioClipLibrary, AWorkerAndPlayersMakingClipsAtOnceAgree) {
   }
   worker.join();
   EXPECT_TRUE(library.allMade());
+}
+
+// Held over a front end's start, the makers make only the longest clip
+// (the first scene's music); a clip asked for meanwhile is made on the spot,
+// and the release has the rest made.
+TEST(AudioClipLibrary, HeldMakersMakeOnlyTheLongestUntilReleased) {
+  auto library = std::make_shared<ClipLibrary>(22050);
+  library->loadFile(GM_CONTENT_DIR "/sounds.json");
+  struct Release {
+    ~Release() { releaseClipsAhead(); }
+  } releaseWhateverHappens;
+  holdClipsAhead();
+  makeClipsAhead(library);
+  auto waitFor = [](auto done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  const AudioClip* music = library->findDeferred("music");
+  ASSERT_TRUE(waitFor([&] { return !music->empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time a wrongly unheld maker would use
+  EXPECT_TRUE(library->findDeferred("siren")->empty()) << "the next longest waits for the release";
+  EXPECT_FALSE(library->find("coin")->empty());
+
+  releaseClipsAhead();
+  EXPECT_TRUE(waitFor([&] { return library->allMade(); }));
 }
 
 // ---------------------------------------------------------------------------------
