@@ -6,7 +6,9 @@
 //     renderer, content, save, scene, first frame) over an empty SDL2 window
 //     of the same window settings, for the run's menu ("Scene_1") with a
 //     fresh data folder and with one an earlier launch kept, and for the
-//     default start (the splash); with the main thread's steps
+//     default start (the splash); and, beside them, the run's menu where the
+//     GL driver's own shader cache is empty too (the game's very first launch
+//     on a machine); with the main thread's steps
 //   - frame time at 540 x 960: a run in progress and the renderer's fixture
 //     scene over an empty clear-and-present frame. The run starts from the
 //     menu's play button like a player's, with the character's sensors
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -255,12 +258,25 @@ struct StartUp {
 
 // Starts this program again as `mode`. Without a data folder the run gets a
 // fresh one, as a first launch; with one it is a later launch over what
-// earlier ones kept.
-StartUp freshProcess(const char* self, const char* mode, const char* dataDir = nullptr) {
+// earlier ones kept. With `coldDriver` the GL driver's own shader cache
+// (Mesa's, kept per user) is a fresh folder too, as on a machine where the
+// game has never run: every program is compiled from its source.
+StartUp freshProcess(const char* self, const char* mode, const char* dataDir = nullptr, bool coldDriver = false) {
   StartUp out;
   char fresh[] = "/tmp/gm-bench-start-XXXXXX";
   if (!dataDir && !mkdtemp(fresh)) return out;
   char* folder = dataDir ? const_cast<char*>(dataDir) : fresh;
+  char driverCache[] = "/tmp/gm-bench-driver-XXXXXX";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "MESA_SHADER_CACHE_DIR=", 22) != 0) env.emplace_back(*e);
+  if (coldDriver) {
+    if (!mkdtemp(driverCache)) return out;
+    env.push_back(std::string("MESA_SHADER_CACHE_DIR=") + driverCache);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) return out;
   posix_spawn_file_actions_t actions;
@@ -272,7 +288,7 @@ StartUp freshProcess(const char* self, const char* mode, const char* dataDir = n
   std::snprintf(spawned, sizeof spawned, "%.9f", t0);
   char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), folder, spawned, nullptr};
   pid_t pid = -1;
-  const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
+  const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string report;
@@ -283,6 +299,7 @@ StartUp freshProcess(const char* self, const char* mode, const char* dataDir = n
   if (started) waitpid(pid, &status, 0);
   std::error_code ec;
   if (!dataDir) std::filesystem::remove_all(folder, ec);
+  if (coldDriver) std::filesystem::remove_all(driverCache, ec);
   if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
   out.exited = true;
   for (size_t at = 0; at < report.size();) {
@@ -558,7 +575,7 @@ int main(int argc, char** argv) {
     samplesAsked = countAfterMode(0, 16, "a sample count");
     if (!samplesAsked) return 2;
   }
-  std::vector<StartUp> emptyStart, gameStart, laterStart, defaultStart;
+  std::vector<StartUp> emptyStart, gameStart, laterStart, defaultStart, coldDriverStart;
   // The later launches share one folder, kept by an untimed first launch
   // that ran to its end.
   // Removed however the figures end.
@@ -582,7 +599,8 @@ int main(int argc, char** argv) {
     StartUp g = freshProcess("/proc/self/exe", "--child-game");
     StartUp l = freshProcess("/proc/self/exe", "--child-game", kept);
     StartUp d = freshProcess("/proc/self/exe", "--child-default-start");
-    if (e.seconds < 0 || g.seconds < 0 || l.seconds < 0 || d.seconds < 0) {
+    StartUp c = freshProcess("/proc/self/exe", "--child-game", nullptr, true);
+    if (e.seconds < 0 || g.seconds < 0 || l.seconds < 0 || d.seconds < 0 || c.seconds < 0) {
       std::printf("bench_desktop: a start-up child failed\n");
       return 1;
     }
@@ -590,6 +608,7 @@ int main(int argc, char** argv) {
     gameStart.push_back(g);
     laterStart.push_back(l);
     defaultStart.push_back(d);
+    coldDriverStart.push_back(c);
   }
   std::vector<StartUp> firstSeconds, firstSecondsDefault;
   for (int i = 0; i < (framesOnly ? 0 : kFirstSecondsRuns); ++i) {
@@ -637,11 +656,15 @@ int main(int argc, char** argv) {
     std::printf("                            default start     %7.1f ms   ratio %5.2f  (the splash, what `glenmarrow`"
                 " shows first; a fresh data folder)\n",
                 median(secondsOf(defaultStart)) * 1e3, median(secondsOf(defaultStart)) / empty);
+    std::printf("                            driver's first    %7.1f ms   ratio %5.2f  (a first launch on a machine whose"
+                " GL driver has compiled none of the game's programs yet: its shader cache empty)\n",
+                median(secondsOf(coldDriverStart)) * 1e3, median(secondsOf(coldDriverStart)) / empty);
     std::printf("  the main thread's steps, ms (medians)\n");
     std::printf("    empty SDL2 window       %s\n", stepMedians(emptyStart).c_str());
     std::printf("    first launch            %s\n", stepMedians(gameStart).c_str());
     std::printf("    later launch            %s\n", stepMedians(laterStart).c_str());
     std::printf("    default start           %s\n", stepMedians(defaultStart).c_str());
+    std::printf("    driver's first          %s\n", stepMedians(coldDriverStart).c_str());
     std::printf("  the worst frame of the first %.0f s after the first frame (%d launches each; 60 frames a second is"
                 " 16.7 ms)\n",
                 kFirstSeconds, kFirstSecondsRuns);
