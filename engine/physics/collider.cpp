@@ -137,7 +137,7 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
   Vec3 localDirection = scale(inverseScale_, inverseRotation_ * direction);
   float t;
   uint32_t triangle;
-  if (!bvh_->raycast(localOrigin, localDirection, maxDistance, t, triangle)) return false;
+  if (!bvh_->raycast(localOrigin, localDirection, maxDistance, t, triangle, &walkHint_)) return false;
   Vec3 a, b, c;
   bvh_->triangle(triangle, a, b, c);
   // Normals take the inverse scale (the inverse transpose of the mapping).

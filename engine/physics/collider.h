@@ -15,12 +15,12 @@
 #include "engine/content/component_registry.h"
 #include "engine/core/mesh.h"
 #include "engine/core/object.h"
+#include "engine/physics/mesh_bvh.h"
 #include "engine/physics/shapes.h"
 
 namespace gm {
 
 class PhysicsWorld;
-class MeshBvh;
 class Collider;
 
 // A field the collider's shape depends on: reads like the value, and
@@ -139,6 +139,8 @@ class MeshCollider final : public Collider {
 
   MeshPtr builtMesh_;
   std::shared_ptr<const MeshBvh> bvh_;
+  // Casts under a runner come from one place after another (see MeshBvh).
+  MeshBvh::WalkHint walkHint_;
   bool usable_ = false;  // has triangles and a scale that can be inverted
   Vec3 position_, scale_{1, 1, 1}, inverseScale_{1, 1, 1};
   Quat rotation_, inverseRotation_;

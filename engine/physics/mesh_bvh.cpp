@@ -1,6 +1,7 @@
 #include "engine/physics/mesh_bvh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -16,6 +17,8 @@ float axisValue(Vec3 v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : 
 const Aabb MeshBvh::kEmpty{};
 
 MeshBvh::MeshBvh(const Mesh& mesh) {
+  static uint64_t trees = 0;
+  serial_ = ++trees;
   const size_t triangles = mesh.triangleCount();
   const size_t vertices = mesh.positions.size();
   std::vector<uint32_t> order;
@@ -51,6 +54,8 @@ MeshBvh::MeshBvh(const Mesh& mesh) {
   corners_.reserve(order.size() * 3);
   for (uint32_t t : order)
     for (int k = 0; k < 3; ++k) corners_.push_back(mesh.positions[mesh.indices[3 * t + k]]);
+  for (const Vec3& c : corners_)
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) finiteBounds_ = false;
 }
 
 // Fills node `node` (already allocated) for order[begin, end), splitting at
@@ -115,12 +120,38 @@ struct SlabRay {
     return true;
   }
 };
+
+bool finiteRay(Vec3 origin, Vec3 direction) {
+  return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) && std::isfinite(direction.x) &&
+         std::isfinite(direction.y) && std::isfinite(direction.z);
+}
 }  // namespace
 
-bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle) const {
+bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint) const {
   if (nodes_.empty()) return false;
   RaySegment ray = makeRaySegment(origin, direction, maxT);
   const SlabRay slabs(ray);
+  uint32_t first = 0;
+  if (hint && finiteBounds_ && finiteRay(origin, direction)) {
+    float unused;
+    bool valid = hint->tree == serial_;
+    for (int i = 0; valid && i < hint->passed; ++i) valid = !slabs.enters(nodes_[hint->passedBy[i]].bounds, ray.maxT, unused);
+    if (!valid) {
+      hint->tree = serial_;
+      hint->start = 0;
+      hint->passed = 0;
+    }
+    // Further down while the ray enters one child only.
+    first = hint->start;
+    while (nodes_[first].count == 0 && hint->passed < kMaxDepth) {
+      const uint32_t left = nodes_[first].first;
+      const bool enteredLeft = slabs.enters(nodes_[left].bounds, ray.maxT, unused);
+      if (enteredLeft == slabs.enters(nodes_[left + 1].bounds, ray.maxT, unused)) break;
+      hint->passedBy[hint->passed++] = enteredLeft ? left + 1 : left;
+      first = enteredLeft ? left : left + 1;
+    }
+    hint->start = first;
+  }
   struct Pending {
     uint32_t node;
     float tEnter;
@@ -128,8 +159,8 @@ bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_
   Pending stack[kMaxDepth];
   int top = 0;
   float tEnter;
-  if (!slabs.enters(nodes_[0].bounds, ray.maxT, tEnter)) return false;
-  stack[top++] = {0, tEnter};
+  if (!slabs.enters(nodes_[first].bounds, ray.maxT, tEnter)) return false;
+  stack[top++] = {first, tEnter};
   bool hit = false;
   while (top > 0) {
     Pending p = stack[--top];

@@ -12,6 +12,26 @@ namespace gm {
 
 class MeshBvh {
  public:
+  static constexpr int kMaxDepth = 64;
+
+  // Where the walk for a ray near the last one may start. From the root, a
+  // walk goes down through nodes where the ray enters one child only; the
+  // hint keeps the node below such a stretch and the children passed by on
+  // the way. When a new ray enters none of those either, the walk from that
+  // node is the walk from the root, test for test: every node it leaves out
+  // is one the root's walk rejects, or one it passes through with nothing
+  // else pending (a box the ray misses holds no box the ray enters, and the
+  // slab test never yields NaN for a finite ray, so that holds in floats).
+  // One per caller that casts from place to place, such as a ground collider
+  // under the runner; a hint met with another tree starts over (trees are
+  // told apart by a number no other tree has had, not by their address).
+  struct WalkHint {
+    uint64_t tree = 0;
+    uint32_t start = 0;
+    int passed = 0;
+    uint32_t passedBy[kMaxDepth];
+  };
+
   // Triangles with an index outside the vertex list are left out (logged).
   explicit MeshBvh(const Mesh& mesh);
 
@@ -26,7 +46,8 @@ class MeshBvh {
 
   // Nearest triangle along origin + t * direction with t in [0, maxT]; the
   // direction need not be unit length (t is in its units). Two-sided.
-  bool raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle) const;
+  // With a hint, the same answer, usually sooner for a ray near the hint's last.
+  bool raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint = nullptr) const;
 
   // Calls test(a, b, c) for triangles whose bounds meet the box until one
   // returns true; returns whether one did.
@@ -39,7 +60,6 @@ class MeshBvh {
     uint32_t first = 0;  // leaf: first triangle; inner: left child (right is first + 1)
     uint32_t count = 0;  // triangles in a leaf; 0 for an inner node
   };
-  static constexpr int kMaxDepth = 64;
   static const Aabb kEmpty;
 
   void buildNode(uint32_t node, std::vector<uint32_t>& order, const std::vector<Aabb>& triBounds,
@@ -47,6 +67,8 @@ class MeshBvh {
 
   std::vector<Node> nodes_;
   std::vector<Vec3> corners_;  // three per triangle, in leaf order
+  bool finiteBounds_ = true;   // no NaN or infinite corner: hints may be used
+  uint64_t serial_;
 };
 
 template <class Test>

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "engine/content/content_error.h"
@@ -340,6 +342,104 @@ TEST(PhysicsMeshBvh, NearestHitEqualsEveryTriangleTested) {
     ASSERT_EQ(t, best) << k;
   }
   EXPECT_GT(hits, 150);  // the rays do meet the soup
+}
+
+// A walk hint changes no answer: the same hit, distance and triangle as the
+// walk from the root, for rays that follow one another down a bend (as the
+// runner's ground cast does), jump about, start exactly on corner
+// coordinates, run along the axes (zero parts of either sign), or are cut
+// short or endless. A hint left at a node the new ray does not reach only
+// through that node would lose hits or report others.
+TEST(PhysicsMeshBvh, AWalkHintChangesNoHit) {
+  auto bend = std::make_shared<Mesh>();
+  constexpr int kRows = 60, kAcross = 5;
+  for (int i = 0; i <= kRows; ++i) {
+    const float a = float(i) * 1.5707963f / kRows;
+    const Vec3 centre{600 * std::sin(a), 2 * std::sin(float(i) * 0.5f), 600 - 600 * std::cos(a)};
+    const Vec3 left{-std::sin(a), 0, std::cos(a)};
+    for (int j = 0; j < kAcross; ++j) bend->positions.push_back(centre + left * (float(j) * 16 - 32));
+  }
+  for (int i = 0; i < kRows; ++i)
+    for (int j = 0; j + 1 < kAcross; ++j) {
+      const uint32_t p = uint32_t(i * kAcross + j), q = p + kAcross;
+      bend->indices.insert(bend->indices.end(), {p, q, p + 1, p + 1, q, q + 1});
+    }
+  const MeshBvh tree(*bend);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0, 1), spread(-700, 700);
+  std::uniform_int_distribution<size_t> corner(0, bend->positions.size() - 1);
+  const float zero[] = {0.f, -0.f};
+  const float lengths[] = {120, 0, 1e-3f, 5, std::numeric_limits<float>::infinity()};
+  MeshBvh::WalkHint hint;
+  int hits = 0, startedBelowTheRoot = 0;
+  for (int k = 0; k < 6000; ++k) {
+    Vec3 origin, direction{0, -1, 0};
+    float length = 120;
+    if (k < 3000 || k % 4 == 0) {  // down the bend, a little further each time, in one lane or changing
+      const float along = float(k % 3000) / 3000 * 1.5707963f, lane = 16 * std::sin(float(k) * 0.01f);
+      origin = Vec3{600 * std::sin(along), 20, 600 - 600 * std::cos(along)} + Vec3{-std::sin(along), 0, std::cos(along)} * lane;
+    } else if (k % 4 == 1) {  // anywhere, any way
+      origin = {spread(rng), spread(rng) * 0.05f, spread(rng)};
+      direction = Vec3{unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f}.normalized();
+      length = lengths[k % 5];
+    } else if (k % 4 == 2) {  // on the corners' own coordinates, along the axes
+      origin = {bend->positions[corner(rng)].x, 20, bend->positions[corner(rng)].z};
+      direction = {zero[k % 2], -1, zero[(k / 2) % 2]};
+      length = lengths[k % 5];
+    } else {  // across, level with the surface
+      origin = {bend->positions[corner(rng)].x, bend->positions[corner(rng)].y, spread(rng)};
+      direction = {zero[k % 2], zero[(k / 2) % 2], 1};
+      length = lengths[k % 5];
+    }
+    float t = -1, hintedT = -2;
+    uint32_t triangle = 0, hintedTriangle = 1;
+    const bool hit = tree.raycast(origin, direction, length, t, triangle);
+    ASSERT_EQ(tree.raycast(origin, direction, length, hintedT, hintedTriangle, &hint), hit) << k;
+    startedBelowTheRoot += hint.start != 0;
+    if (!hit) continue;
+    ++hits;
+    ASSERT_EQ(std::memcmp(&t, &hintedT, sizeof t), 0) << k;
+    ASSERT_EQ(triangle, hintedTriangle) << k;
+  }
+  EXPECT_GT(hits, 3000);
+  EXPECT_GT(startedBelowTheRoot, 3000);  // the hint was used, not just carried
+
+  // One hint taken back and forth between two trees: the bend, and the bend
+  // a little lower with more triangles far off, so its nodes split otherwise.
+  Mesh lower = *bend;
+  for (Vec3& p : lower.positions) p.y -= 1;
+  for (int i = 0; i < 90; ++i) {
+    const uint32_t first = uint32_t(lower.positions.size());
+    lower.positions.insert(lower.positions.end(), {{-900.f - float(i) * 9, 0, 0}, {-895.f - float(i) * 9, 0, 5}, {-895.f - float(i) * 9, 0, -5}});
+    lower.indices.insert(lower.indices.end(), {first, first + 1, first + 2});
+  }
+  const MeshBvh other(lower);
+  for (int k = 0; k < 400; ++k) {
+    const MeshBvh& either = k % 2 ? other : tree;
+    const float along = float(k) / 400 * 1.5707963f;
+    const Vec3 origin{600 * std::sin(along), 20, 600 - 600 * std::cos(along)};
+    float t = -1, hintedT = -2;
+    uint32_t triangle = 0, hintedTriangle = 1;
+    const bool hit = either.raycast(origin, {0, -1, 0}, 120, t, triangle);
+    ASSERT_EQ(either.raycast(origin, {0, -1, 0}, 120, hintedT, hintedTriangle, &hint), hit) << k;
+    ASSERT_TRUE(hit) << k;
+    ASSERT_EQ(triangle, hintedTriangle) << k;
+    ASSERT_EQ(std::memcmp(&t, &hintedT, sizeof t), 0) << k;
+  }
+}
+
+// A collider keeps a walk hint for its tree; a new mesh is a new tree.
+TEST_F(PhysicsMesh, AGroundGivenAnotherMeshIsCastAgainstTheNewOne) {
+  auto flatAt = [](float y, int cells) { return heightField(cells, 4, 0, 100, -10, 10, [y](float, float) { return y; }); };
+  MeshCollider* g = ground("Ground", flatAt(0, 64));
+  RaycastHit hit;
+  const float heights[] = {5, -3, 0};
+  for (float y : heights) {
+    ASSERT_TRUE(physics.raycast({60, 20, 1}, {0, -1, 0}, 100, kAllLayers, hit));
+    g->mesh = flatAt(y, y > 0 ? 3 : 40);  // a smaller or larger tree than the one the hint knew
+    ASSERT_TRUE(physics.raycast({61, 20, 1}, {0, -1, 0}, 100, kAllLayers, hit));
+    EXPECT_FLOAT_EQ(hit.point.y, y);
+  }
 }
 
 TEST_F(PhysicsMesh, TrianglesWithMissingVerticesAreLeftOut) {
