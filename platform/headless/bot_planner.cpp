@@ -306,7 +306,7 @@ float Planner::airHeight(int phase, int i) const {
 
 int Planner::nextPhase(int phase, uint64_t m, int toStep) const {
   const Phase& p = phases_[size_t(phase)];
-  return (m & landing(toStep)[size_t(phase)]) ? p.landTo : p.next;
+  return (m & landingOf(toStep, phase)) ? p.landTo : p.next;
 }
 
 size_t Planner::cellIndex(float along) const {
@@ -403,9 +403,12 @@ void Planner::bucketLeads() {
 }
 
 void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
+  // A row holds nothing but for the phases its blocked set names; those of
+  // the last plan that worked it out are cleared first.
   Masks& out = blocked_[size_t(i)];
-  out.fill(0);
   PhaseSet& blockedPhases = blockedPhases_[size_t(i)];
+  for (int w = 0; w < kPhaseWords; ++w)
+    for (uint64_t bits = blockedPhases[size_t(w)]; bits; bits &= bits - 1) out[size_t(w * 64 + __builtin_ctzll(bits))] = 0;
   blockedPhases.fill(0);
   auto block = [&](int phase, uint64_t states) {
     out[size_t(phase)] |= states;
@@ -504,29 +507,53 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   blockedAny_[size_t(i)] = any;
 }
 
-void Planner::computeLanding(int i) const {
-  // Which states of each phase at step i - 1 whose next phase is in the air
+float Planner::highestUnder(int i) const {
+  // No phase reaches higher ground than any under the stretch it covers.
+  if (!highestKnown_[size_t(i)]) {
+    const float base = along_[size_t(i)];
+    float highest = -1e30f;
+    for (size_t c = cellIndex(placed(base)), last = cellIndex(placed(base + maxLead_)); c <= last; ++c)
+      if (cells_[c].lanes) highest = std::max(highest, cells_[c].height);
+    highest_[size_t(i)] = highest;
+    highestKnown_[size_t(i)] = true;
+  }
+  return highest_[size_t(i)];
+}
+
+uint64_t Planner::landed(const Lander& e, int i) const {
+  // The states of a phase at step i - 1 whose next phase is in the air that
   // are on the ground at step i instead: those whose lane has ground at or
   // above the character's height there.
-  Masks& out = land_[size_t(i)];
-  landKnown_[size_t(i)] = true;
-  const float base = along_[size_t(i)];
-  // No phase reaching higher ground than any under the stretch it covers.
-  float highest = -1e30f;
-  for (size_t c = cellIndex(placed(base)), last = cellIndex(placed(base + maxLead_)); c <= last; ++c)
-    if (cells_[c].lanes) highest = std::max(highest, cells_[c].height);
+  const float air = e.current ? currentY_[size_t(i)]
+                              : takeOffGround_[size_t(e.tier)][size_t(std::max(0, i - e.k))] + shape_.runHeight + e.height;
+  if (!e.last && air >= highestUnder(i)) return 0;
   uint8_t lanes = 0;
   float height = 0, lip = 0;
+  if (!groundAt(position(e.to, i), lanes, height, lip)) return 0;
+  if (!e.last && air >= height) return 0;
+  return kAll & ~withoutGround(lanes);
+}
+
+void Planner::computeLanding(int i) const {
+  Masks& out = land_[size_t(i)];
+  landKnown_[size_t(i)] = true;
   out.fill(0);
   for (const Lander& e : landing_) {
     if (i - 1 < e.first) break;  // by first step
-    const float air = e.current ? currentY_[size_t(i)]
-                                : takeOffGround_[size_t(e.tier)][size_t(std::max(0, i - e.k))] + shape_.runHeight + e.height;
-    if (!e.last && air >= highest) continue;
-    if (!groundAt(position(e.to, i), lanes, height, lip)) continue;
-    if (!e.last && air >= height) continue;
-    out[size_t(e.phase)] = kAll & ~withoutGround(lanes);
+    out[size_t(e.phase)] = landed(e, i);
   }
+}
+
+uint64_t Planner::landerLanding(int i, int phase, int lander) const {
+  const Lander& e = landing_[size_t(lander)];
+  if (i - 1 < e.first) return 0;
+  uint64_t& known = landPhaseKnown_[size_t(i)][size_t(phase) / 64];
+  const uint64_t bit = uint64_t(1) << (phase % 64);
+  if (!(known & bit)) {
+    known |= bit;
+    land_[size_t(i)][size_t(phase)] = landed(e, i);
+  }
+  return land_[size_t(i)][size_t(phase)];
 }
 
 void Planner::plan(const Start& start, Track& track, float frontAlong, float frontLateral) {
@@ -599,10 +626,13 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
                           last && v != kCurrentJump, p.next == kCurrentJump});
   }
   std::sort(landing_.begin(), landing_.end(), [](const Lander& x, const Lander& y) { return x.first < y.first; });
+  landerOf_.fill(-1);
+  for (size_t l = 0; l < landing_.size(); ++l) landerOf_[size_t(landing_[l].phase)] = int(l);
   lateral_.assign(track.obstacles().size(), LateralMasks{});
   for (int i = 0; i <= kHorizon; ++i) {
     computeBlocked(i, track, frontAlong, frontLateral);
-    landKnown_[size_t(i)] = false;
+    landKnown_[size_t(i)] = highestKnown_[size_t(i)] = false;
+    landPhaseKnown_[size_t(i)].fill(0);
   }
 
   // Backward: a state is safe where some key takes it to a safe state a step later.
@@ -620,7 +650,6 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     open_[size_t(i)] = open_[size_t(i + 1)] && !blockedAny_[size_t(i)];
     if (open_[size_t(i)]) continue;
     const Masks& later = open_[size_t(i + 1)] ? kAllSafe : safe_[size_t(i + 1)];
-    const Masks& land = landing(i + 1);
     Masks& now = safe_[size_t(i)];
     PhaseSet search = blockedPhases_[size_t(i)];
     if (!open_[size_t(i + 1)])
@@ -640,7 +669,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
         const int v = w * 64 + __builtin_ctzll(bits);
         if (firstStep_[size_t(v)] > i) continue;  // not there yet
         const Link& p = links_[size_t(v)];
-        const uint64_t l = land[size_t(v)];
+        const uint64_t l = landingOf(i + 1, v);
         const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);
         uint64_t pre = kAll;
         if (p.ducked) {

@@ -152,12 +152,19 @@ class Planner {
   void computeBlocked(int i, Track& track, float frontAlong, float frontLateral);
   void computeLanding(int i) const;
   // Which states of each phase at step i - 1 are on the ground at step i.
-  // A row is worked out when first read: a plan reads only those next to
-  // the steps its backward pass searches and those the bot's keys go through.
+  // Worked out when first read, a row or a single phase: a plan reads only
+  // those of the phases its backward pass searches and those the bot's keys
+  // go through.
   const Masks& landing(int i) const {
     if (!landKnown_[size_t(i)]) computeLanding(i);
     return land_[size_t(i)];
   }
+  uint64_t landingOf(int i, int phase) const {
+    if (landKnown_[size_t(i)]) return land_[size_t(i)][size_t(phase)];
+    const int l = landerOf_[size_t(phase)];
+    return l < 0 ? 0 : landerLanding(i, phase, l);
+  }
+  uint64_t landerLanding(int i, int phase, int lander) const;  // landingOf for a phase of landing_
   bool takesJump(int phase) const { return phases_[size_t(phase)].jumpTo >= 0; }
   // Where a duck key leads from `phase` for a state whose strafe arrives in
   // that step, and for the others.
@@ -249,6 +256,13 @@ class Planner {
     bool last = false, current = false;
   };
   std::vector<Lander> landing_;
+  std::array<int, kPhases> landerOf_{};  // its index in landing_ (-1: it does not land in this plan)
+  mutable std::array<PhaseSet, kHorizon + 1> landPhaseKnown_{};  // phases of a row worked out on their own
+  mutable std::array<float, kHorizon + 1> highest_{};            // the highest ground a runner can reach at a step
+  mutable std::array<bool, kHorizon + 1> highestKnown_{};
+  float highestUnder(int i) const;
+  // The states a lander's phase has on the ground at step i.
+  uint64_t landed(const Lander& e, int i) const;
   // Per obstacle of the plan, the lateral states its box meets, by the
   // sensors' full and ducked size; worked out when first needed.
   struct LateralMasks {
