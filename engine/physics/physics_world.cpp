@@ -115,6 +115,7 @@ void PhysicsWorld::readLayersIfChanged() {
   for (Proxy& p : proxies_) readLayers(p);
   layerChangesSeen_ = changes;
   layersStale_ = false;
+  listsStale_ = true;  // the long proxies the sensors can meet may be others now
   rayCandidatesValid_ = false;
   castIndexValid_ = false;
 }
@@ -217,9 +218,9 @@ void PhysicsWorld::readChanged() {
       listsStale_ = true;
     }
     const float length = p.bounds.max.x - p.bounds.min.x;
-    if ((length > kLongProxy) != p.isLong)
-      listsStale_ = true;
-    else if (!p.isLong)
+    if ((length > kLongProxy) != p.isLong || p.isLong)
+      listsStale_ = true;  // a kind changed, or a long proxy's copied bounds
+    else
       maxShortLength_ = std::max(maxShortLength_, length);
     place(c.proxy_);
   }
@@ -228,25 +229,32 @@ void PhysicsWorld::readChanged() {
 
 void PhysicsWorld::rebuildLists() {
   // The sweep starts from the sensors only; long proxies (ground patches)
-  // are kept apart so the look-back window stays as short as the rest.
+  // are kept apart so the look-back window stays as short as the rest, and
+  // only those on a layer some sensor meets are kept at all (the ground
+  // meets none of the player's sensors).
   sensors_.clear();
   longProxies_.clear();
   maxShortLength_ = 0;
+  uint32_t sensorsMeet = 0;
+  for (const Proxy& p : proxies_)
+    if (p.sensor) {
+      sensors_.push_back(p.collider);
+      sensorsMeet |= p.interactsWith;
+    }
   for (Proxy& p : proxies_) {
-    if (p.sensor) sensors_.push_back(p.collider);
     const float length = p.bounds.max.x - p.bounds.min.x;
     p.isLong = length > kLongProxy;
-    if (p.isLong)
-      longProxies_.push_back(p.collider);
-    else
+    if (!p.isLong)
       maxShortLength_ = std::max(maxShortLength_, length);
+    else if (p.layerBit & sensorsMeet)
+      longProxies_.push_back({p.bounds, p.collider});
   }
   listsStale_ = false;
 }
 
-// The pair test of the sweep; `a` comes before `b` in the sorted list.
+// The exact test of a pair the sweep found near (mayTouch); `a` comes
+// before `b` in the sorted list.
 void PhysicsWorld::testPair(const Proxy& a, const Proxy& b) {
-  if (!(a.sensor || b.sensor) || !(a.interactsWith & b.layerBit) || !a.bounds.overlaps(b.bounds)) return;
   if (&a.collider->gameObject() == &b.collider->gameObject()) return;
   if (!shapesOverlap(*a.collider, *b.collider)) return;
   const uint32_t sa = a.collider->serial_, sb = b.collider->serial_;
@@ -265,18 +273,19 @@ void PhysicsWorld::findOverlaps() {
   for (const Collider* sensor : sensors_) {
     const uint32_t i = sensor->proxy_;
     const Proxy& s = proxies_[i];
-    for (size_t j = i + 1; j < n && proxies_[j].bounds.min.x <= s.bounds.max.x; ++j) testPair(s, proxies_[j]);
+    for (size_t j = i + 1; j < n && proxies_[j].bounds.min.x <= s.bounds.max.x; ++j)
+      if (mayTouch(s, proxies_[j])) testPair(s, proxies_[j]);
     for (size_t j = i; j-- > 0 && proxies_[j].bounds.min.x >= s.bounds.min.x - reach;) {
       const Proxy& p = proxies_[j];
       if (p.sensor || p.isLong || !(s.bounds.min.x <= p.bounds.max.x)) continue;
-      testPair(p, s);
+      if (mayTouch(p, s)) testPair(p, s);
     }
-    for (const Collider* longProxy : longProxies_) {
-      const uint32_t j = longProxy->proxy_;
+    for (const LongProxy& l : longProxies_) {
+      if (!l.bounds.overlaps(s.bounds)) continue;
+      const uint32_t j = l.collider->proxy_;
       if (j >= i) continue;  // after the sensor: its forward run has it
       const Proxy& p = proxies_[j];
-      if (p.sensor || !(s.bounds.min.x <= p.bounds.max.x)) continue;
-      testPair(p, s);
+      if (!p.sensor && mayTouch(p, s)) testPair(p, s);
     }
   }
   std::sort(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });

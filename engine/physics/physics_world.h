@@ -125,6 +125,11 @@ class PhysicsWorld final : public FixedStepSystem {
   void place(uint32_t i);
   void rebuildLists();
   void findOverlaps();
+  // Their layers meet and their bounds touch: worth the exact test. The
+  // sweep has a sensor on one side already.
+  static bool mayTouch(const Proxy& a, const Proxy& b) {
+    return (a.interactsWith & b.layerBit) && a.bounds.overlaps(b.bounds);
+  }
   void testPair(const Proxy& a, const Proxy& b);
   void buildCastIndex(uint32_t layerMask);
   void deliver(Collider& sensor, Collider& other);
@@ -132,11 +137,16 @@ class PhysicsWorld final : public FixedStepSystem {
   LayerMatrix layers_;
   std::vector<Proxy> proxies_;  // sorted by bounds.min.x once each step's changes are read
   std::vector<Collider*> changed_;  // moved or edited since they were last read
-  // The sensors, and the proxies longer along x than kLongProxy; maxShortLength_
-  // bounds the others (it may stay above them: the sweep only looks further).
+  // The sensors, and the proxies longer along x than kLongProxy on layers a
+  // sensor meets; maxShortLength_ bounds the short ones (it may stay above
+  // them: the sweep only looks further).
   static constexpr float kLongProxy = 64.f;
   std::vector<Collider*> sensors_;
-  std::vector<Collider*> longProxies_;
+  struct LongProxy {
+    Aabb bounds;  // as when the lists were rebuilt: a long one that moves rebuilds them
+    Collider* collider;
+  };
+  std::vector<LongProxy> longProxies_;
   float maxShortLength_ = 0;
   bool listsStale_ = true;  // a proxy came, went, or changed its sensor flag or its kind
   bool layersStale_ = true;

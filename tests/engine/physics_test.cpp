@@ -792,7 +792,9 @@ TEST_F(PhysicsFixture, ContactsFollowEveryKindOfChangeWhileTheRestStandStill) {
   struct Case {
     const char* name;
     std::function<void(BoxCollider& far, GameObject& parent)> change;
+    std::function<void(BoxCollider& far, GameObject& parent)> before = nullptr;  // ahead of the first step
   };
+  physics.setLayersInteract(5, 0, false);
   const Case cases[] = {
       {"size set", [](BoxCollider& far, GameObject&) { far.size = {2, 2, 100}; }},
       {"center set", [](BoxCollider& far, GameObject&) { far.center = {0, 0, -50}; }},
@@ -802,6 +804,15 @@ TEST_F(PhysicsFixture, ContactsFollowEveryKindOfChangeWhileTheRestStandStill) {
          far.transform().setPosition({105, 0, 50});
          far.size = {300, 1, 1};
        }},
+      // Long ones are kept apart, with their bounds, and only on layers a sensor meets.
+      {"long one moved in", [](BoxCollider&, GameObject& parent) { parent.transform().setPosition({205, 0, 0}); },
+       [](BoxCollider& far, GameObject&) { far.size = {300, 1, 1}; }},
+      {"long one's layer set to one the sensor meets", [](BoxCollider& far, GameObject&) { far.gameObject().setLayer(6); },
+       [](BoxCollider& far, GameObject& parent) {
+         far.gameObject().setLayer(5);
+         far.size = {300, 1, 1};
+         parent.transform().setPosition({205, 0, 0});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -810,6 +821,7 @@ TEST_F(PhysicsFixture, ContactsFollowEveryKindOfChangeWhileTheRestStandStill) {
     BoxCollider* far = box("Far", {0, 0, 0});
     far->transform().setParent(&parent->transform());
     far->transform().setLocalPosition({0, 0, 0});
+    if (c.before) c.before(*far, *parent);
     step();
     log->seen.clear();
     c.change(*far, *parent);
