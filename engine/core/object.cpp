@@ -23,9 +23,13 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->countWatchersAbove(-int64_t(watchersBelow_));
   }
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    parent_->countWatchersAbove(int64_t(watchersBelow_));
+  }
   owner_->refreshActiveInHierarchy();
   invalidate();
   if (keepWorldPose) {
@@ -63,13 +67,21 @@ void Transform::invalidate(bool ownRotationOnly) {
   rotationValid_ = false;
   if (!ownRotationOnly) placeValid_ = false;
   for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->transformChanged();
-  for (auto* c : children_) c->invalidate();
+  // A child whose pose is out of date already has every one below it out of
+  // date too (working a pose out works its parent's out first).
+  for (auto* c : children_) c->invalidateFromAbove();
+}
+
+void Transform::countWatchersAbove(int64_t delta) {
+  if (delta == 0) return;
+  for (Transform* t = this; t; t = t->parent_) t->watchersBelow_ = uint32_t(int64_t(t->watchersBelow_) + delta);
 }
 
 void Transform::addWatcher(TransformWatcher& w) {
   removeWatcher(w);
   w.nextWatcher_ = watchers_;
   watchers_ = &w;
+  countWatchersAbove(1);
 }
 
 void Transform::removeWatcher(TransformWatcher& w) {
@@ -77,6 +89,7 @@ void Transform::removeWatcher(TransformWatcher& w) {
     if (*link == &w) {
       *link = w.nextWatcher_;
       w.nextWatcher_ = nullptr;
+      countWatchersAbove(-1);
       return;
     }
 }

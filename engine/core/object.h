@@ -102,8 +102,11 @@ class Transform {
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }
 
-  // Bumped on every change of this transform or an ancestor; lets caches
-  // (physics bounds, renderers) notice movement cheaply.
+  // Bumped on every change of this transform or an ancestor made since its
+  // world pose was last worked out; lets caches that read the pose (physics
+  // bounds) notice movement cheaply. A transform whose pose nobody has read
+  // since it last changed, with nothing watching below it, is not walked
+  // again by its ancestors' changes: it is out of date already.
   uint64_t version() const { return version_; }
   void addWatcher(TransformWatcher& w);
   void removeWatcher(TransformWatcher& w);
@@ -115,6 +118,11 @@ class Transform {
   // and scale as they were (a spinning item is not moved); every other
   // change, and any change of an ancestor, invalidates the whole world pose.
   void invalidate(bool ownRotationOnly = false);
+  void invalidateFromAbove() {
+    if (!placeValid_ && !rotationValid_ && watchersBelow_ == 0) return;
+    invalidate();
+  }
+  void countWatchersAbove(int64_t delta);
   void updatePlace() const;
   void updateRotation() const;
   void settleLocalRotation() const;
@@ -127,6 +135,7 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   TransformWatcher* watchers_ = nullptr;
+  uint32_t watchersBelow_ = 0;  // watchers on this transform and every one below it
   Vec3 localPosition_{};
   mutable Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};

@@ -438,6 +438,9 @@ void World::destroyNow(GameObject* o) {
                     components_.end());
   componentListChanged();
   o->transform().setParent(nullptr);
+  // Freed in list order, not parents last: a watcher let go of on the way
+  // (a script's destructor) must not walk up into an object already gone.
+  for (auto* x : objs) x->transform().parent_ = nullptr;
   std::vector<GameObject*> sortedObjs(objs);
   std::sort(sortedObjs.begin(), sortedObjs.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(),

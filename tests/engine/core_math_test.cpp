@@ -111,10 +111,10 @@ TEST(CoreMath, AnglesSetAsAnglesGiveTheirRotationAndSameAnglesAreNoChange) {
   p.setLocalEulerAngles(a);
   EXPECT_TRUE(same(k.rotation(), Quat::euler(a) * k.localRotation()));
   EXPECT_TRUE(same(p.localRotation(), Quat::euler(a)));
-  uint64_t v = k.version();
+  uint64_t v = p.version();
   p.setLocalEulerAngles(a);
   p.setLocalEulerAngles(a, Quat::euler(a));
-  EXPECT_EQ(k.version(), v) << "the same angles again";
+  EXPECT_EQ(p.version(), v) << "the same angles again";
 
   // A rotation set over angles not yet worked out wins; angles left
   // standing by another kind of set are a change.
@@ -126,11 +126,51 @@ TEST(CoreMath, AnglesSetAsAnglesGiveTheirRotationAndSameAnglesAreNoChange) {
   p.setLocalEulerAngles({0, 30, 0});
   p.rotateY(15);  // reads back 45 degrees, over a rotation made of two turns
   ASSERT_FALSE(same(p.localRotation(), Quat::euler(b))) << "pick angles whose two rotations differ";
-  v = k.version();
+  v = p.version();
   p.setLocalEulerAngles(b);
-  EXPECT_GT(k.version(), v);
+  EXPECT_GT(p.version(), v);
   EXPECT_TRUE(same(p.localRotation(), Quat::euler(b)));
   expectNear(k.position(), Quat::euler(b) * Vec3{0, 0, 1});
+}
+
+struct CountingWatcher : TransformWatcher {
+  int told = 0;
+  void transformChanged() override { ++told; }
+};
+
+// An ancestor's change does not walk again below a transform that is out of
+// date already, unless something watches down there: every watcher is told
+// of every change, however it came under the moving transform, and every
+// pose read afterwards is current.
+TEST(CoreMath, AncestorChangesReachEveryWatcherBelowAndEveryRead) {
+  World w;
+  Transform& p = w.createObject("P")->transform();
+  Transform& k = w.createObject("K", &p)->transform();
+  Transform& g = w.createObject("G", &k)->transform();
+  Transform& k2 = w.createObject("K2", &p)->transform();  // nothing watches below it until H comes
+  Transform& elsewhere = w.createObject("Elsewhere")->transform();
+  Transform& h = w.createObject("H", &elsewhere)->transform();
+  g.setLocalPosition({0, 0, 1});
+  CountingWatcher onG, onH;
+  g.addWatcher(onG);  // under P from the start
+  h.addWatcher(onH);
+  h.setParent(&k2);   // comes under P with its watcher (and is told of that)
+  for (int i = 1; i <= 3; ++i) p.setPosition({float(i), 0, 0});  // nothing read in between
+  EXPECT_EQ(onG.told, 3);
+  EXPECT_EQ(onH.told, 4);
+  expectNear(g.position(), {3, 0, 1});
+  p.setPosition({5, 0, 0});
+  p.setLocalEulerAngles({0, 90, 0});
+  expectNear(g.position(), {6, 0, 0});
+  EXPECT_EQ(onG.told, 5);
+  // Let go of, or taken elsewhere, it is told no more.
+  g.removeWatcher(onG);
+  h.setParent(&elsewhere);
+  p.setPosition({7, 0, 0});
+  EXPECT_EQ(onG.told, 5);
+  EXPECT_EQ(onH.told, 7);
+  expectNear(g.position(), {8, 0, 0});
+  h.removeWatcher(onH);
 }
 
 }  // namespace
