@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -593,22 +594,37 @@ int main(int argc, char** argv) {
     std::printf("bench_desktop: a start-up child failed\n");
     return 1;
   }
-  // Interleaved, so a change in the machine's load falls on every figure alike.
+  // Interleaved, so a change in the machine's load falls on every figure
+  // alike, and in an order turned by one each round, so each kind follows
+  // each other kind as often (a child that starts while the one before is
+  // still being taken down by the system and the display server pays for it).
+  struct Kind {
+    std::vector<StartUp>* runs;
+    const char* mode;
+    const char* dataDir;
+  };
+  const Kind kinds[] = {{&emptyStart, "--child-empty-window", nullptr},
+                        {&gameStart, "--child-game", nullptr},
+                        {&laterStart, "--child-game", kept},
+                        {&defaultStart, "--child-default-start", nullptr}};
+  constexpr int kKinds = int(std::size(kinds));
   for (int i = 0; i < (framesOnly ? 0 : startRuns); ++i) {
-    StartUp e = freshProcess("/proc/self/exe", "--child-empty-window");
-    StartUp g = freshProcess("/proc/self/exe", "--child-game");
-    StartUp l = freshProcess("/proc/self/exe", "--child-game", kept);
-    StartUp d = freshProcess("/proc/self/exe", "--child-default-start");
-    StartUp c = freshProcess("/proc/self/exe", "--child-game", nullptr, true);
-    if (e.seconds < 0 || g.seconds < 0 || l.seconds < 0 || d.seconds < 0 || c.seconds < 0) {
+    for (int k = 0; k < kKinds; ++k) {
+      const Kind& kind = kinds[(i + k) % kKinds];
+      kind.runs->push_back(freshProcess("/proc/self/exe", kind.mode, kind.dataDir));
+      if (kind.runs->back().seconds < 0) {
+        std::printf("bench_desktop: a start-up child failed\n");
+        return 1;
+      }
+    }
+  }
+  // Apart, so the driver's long compiles weigh on no other figure.
+  for (int i = 0; i < (framesOnly ? 0 : startRuns); ++i) {
+    coldDriverStart.push_back(freshProcess("/proc/self/exe", "--child-game", nullptr, true));
+    if (coldDriverStart.back().seconds < 0) {
       std::printf("bench_desktop: a start-up child failed\n");
       return 1;
     }
-    emptyStart.push_back(e);
-    gameStart.push_back(g);
-    laterStart.push_back(l);
-    defaultStart.push_back(d);
-    coldDriverStart.push_back(c);
   }
   std::vector<StartUp> firstSeconds, firstSecondsDefault;
   for (int i = 0; i < (framesOnly ? 0 : kFirstSecondsRuns); ++i) {
@@ -657,7 +673,8 @@ int main(int argc, char** argv) {
                 " shows first; a fresh data folder)\n",
                 median(secondsOf(defaultStart)) * 1e3, median(secondsOf(defaultStart)) / empty);
     std::printf("                            driver's first    %7.1f ms   ratio %5.2f  (a first launch on a machine whose"
-                " GL driver has compiled none of the game's programs yet: its shader cache empty)\n",
+                " GL driver has compiled none of the game's programs yet: its shader cache empty; timed after the"
+                " rest)\n",
                 median(secondsOf(coldDriverStart)) * 1e3, median(secondsOf(coldDriverStart)) / empty);
     std::printf("  the main thread's steps, ms (medians)\n");
     std::printf("    empty SDL2 window       %s\n", stepMedians(emptyStart).c_str());
