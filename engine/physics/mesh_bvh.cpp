@@ -1,6 +1,7 @@
 #include "engine/physics/mesh_bvh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -17,7 +18,7 @@ float axisValue(Vec3 v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : 
 const Aabb MeshBvh::kEmpty{};
 
 MeshBvh::MeshBvh(const Mesh& mesh) {
-  static uint64_t trees = 0;
+  static std::atomic<uint64_t> trees{0};  // a runtime may load on another thread
   serial_ = ++trees;
   const size_t triangles = mesh.triangleCount();
   const size_t vertices = mesh.positions.size();
@@ -54,6 +55,9 @@ MeshBvh::MeshBvh(const Mesh& mesh) {
   corners_.reserve(order.size() * 3);
   for (uint32_t t : order)
     for (int k = 0; k < 3; ++k) corners_.push_back(mesh.positions[mesh.indices[3 * t + k]]);
+  rayTriangles_.reserve(order.size());
+  for (size_t i = 0; i < corners_.size(); i += 3)
+    rayTriangles_.push_back({corners_[i], corners_[i + 1] - corners_[i], corners_[i + 2] - corners_[i]});
   for (const Vec3& c : corners_)
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) finiteBounds_ = false;
 }
@@ -125,6 +129,34 @@ bool finiteRay(Vec3 origin, Vec3 direction) {
   return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) && std::isfinite(direction.x) &&
          std::isfinite(direction.y) && std::isfinite(direction.z);
 }
+
+float largestPart(Vec3 v) { return std::max(std::max(std::fabs(v.x), std::fabs(v.y)), std::fabs(v.z)); }
+
+// The segment's box, widened by far more than the slab test's rounding can
+// reach (a hundred thousandth of its coordinates): a node box clear of it on
+// some axis is one the slab test rejects, so passed-by children are mostly
+// checked with a few comparisons instead of the test itself. Empty when the
+// segment is endless or its direction extreme: then the box is everywhere
+// and the test decides alone.
+Aabb clearanceBox(Vec3 origin, Vec3 direction, float maxT) {
+  const float longest = largestPart(direction);
+  if (!std::isfinite(maxT) || !(maxT >= 0) || !(longest <= 1e6f)) {
+    Aabb everywhere;
+    std::swap(everywhere.min, everywhere.max);
+    return everywhere;
+  }
+  const Vec3 end = origin + direction * maxT;
+  const float reach = 1e-5f * (1 + largestPart(origin) + longest * maxT);
+  Aabb box;
+  box.min = Vec3{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)} - Vec3{reach, reach, reach};
+  box.max = Vec3{std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)} + Vec3{reach, reach, reach};
+  return box;
+}
+
+bool clearOf(const Aabb& node, const Aabb& clearance) {
+  return node.max.x < clearance.min.x || node.min.x > clearance.max.x || node.max.y < clearance.min.y ||
+         node.min.y > clearance.max.y || node.max.z < clearance.min.z || node.min.z > clearance.max.z;
+}
 }  // namespace
 
 bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint) const {
@@ -134,8 +166,12 @@ bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_
   uint32_t first = 0;
   if (hint && finiteBounds_ && finiteRay(origin, direction)) {
     float unused;
+    const Aabb clearance = clearanceBox(origin, direction, ray.maxT);
     bool valid = hint->tree == serial_;
-    for (int i = 0; valid && i < hint->passed; ++i) valid = !slabs.enters(nodes_[hint->passedBy[i]].bounds, ray.maxT, unused);
+    for (int i = 0; valid && i < hint->passed; ++i) {
+      const Aabb& passedBy = nodes_[hint->passedBy[i]].bounds;
+      valid = clearOf(passedBy, clearance) || !slabs.enters(passedBy, ray.maxT, unused);
+    }
     if (!valid) {
       hint->tree = serial_;
       hint->start = 0;
@@ -169,7 +205,8 @@ bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_
     if (n.count > 0) {
       for (uint32_t i = n.first; i < n.first + n.count; ++i) {
         float th;
-        if (rayTriangle(origin, direction, corners_[3 * i], corners_[3 * i + 1], corners_[3 * i + 2], ray.maxT, th)) {
+        const RayTriangle& tri = rayTriangles_[i];
+        if (rayTriangleEdges(origin, direction, tri.a, tri.e1, tri.e2, ray.maxT, th)) {
           ray.maxT = th;
           triangle = i;
           hit = true;

@@ -67,6 +67,11 @@ class MeshBvh {
 
   std::vector<Node> nodes_;
   std::vector<Vec3> corners_;  // three per triangle, in leaf order
+  // The same triangles as a corner and two edges, for the ray casts.
+  struct RayTriangle {
+    Vec3 a, e1, e2;
+  };
+  std::vector<RayTriangle> rayTriangles_;
   bool finiteBounds_ = true;   // no NaN or infinite corner: hints may be used
   uint64_t serial_;
 };

@@ -95,24 +95,7 @@ bool rayObb(Vec3 origin, Vec3 direction, float maxT, const Obb& box, float& t, V
 }
 
 bool rayTriangle(Vec3 origin, Vec3 direction, Vec3 a, Vec3 b, Vec3 c, float maxT, float& t) {
-  // Möller-Trumbore; a small tolerance on the barycentrics keeps rays from
-  // slipping through the shared edge of two neighbouring triangles.
-  constexpr float kEdgeSlack = 1e-6f;
-  Vec3 e1 = b - a, e2 = c - a;
-  Vec3 p = cross(direction, e2);
-  float det = dot(e1, p);
-  if (std::fabs(det) < 1e-30f) return false;
-  float inv = 1.f / det;
-  Vec3 s = origin - a;
-  float u = dot(s, p) * inv;
-  if (u < -kEdgeSlack || u > 1.f + kEdgeSlack) return false;
-  Vec3 q = cross(s, e1);
-  float v = dot(direction, q) * inv;
-  if (v < -kEdgeSlack || u + v > 1.f + kEdgeSlack) return false;
-  float hit = dot(e2, q) * inv;
-  if (hit < 0 || hit > maxT) return false;
-  t = hit;
-  return true;
+  return rayTriangleEdges(origin, direction, a, b - a, c - a, maxT, t);
 }
 
 bool obbOverlap(const Obb& a, const Obb& b) {

@@ -67,6 +67,29 @@ bool rayObb(Vec3 origin, Vec3 direction, float maxT, const Obb& box, float& t, V
 // Two-sided; t in [0, maxT]. The direction need not be unit length.
 bool rayTriangle(Vec3 origin, Vec3 direction, Vec3 a, Vec3 b, Vec3 c, float maxT, float& t);
 
+// rayTriangle for a triangle kept as a corner and its edges from it
+// (e1 = b - a, e2 = c - a), as the mesh trees keep theirs: the same
+// arithmetic, so the same answer to the last bit. Inline, for their walks.
+inline bool rayTriangleEdges(Vec3 origin, Vec3 direction, Vec3 a, Vec3 e1, Vec3 e2, float maxT, float& t) {
+  // Moller-Trumbore; a small tolerance on the barycentrics keeps rays from
+  // slipping through the shared edge of two neighbouring triangles.
+  constexpr float kEdgeSlack = 1e-6f;
+  Vec3 p = cross(direction, e2);
+  float det = dot(e1, p);
+  if (std::fabs(det) < 1e-30f) return false;
+  float inv = 1.f / det;
+  Vec3 s = origin - a;
+  float u = dot(s, p) * inv;
+  if (u < -kEdgeSlack || u > 1.f + kEdgeSlack) return false;
+  Vec3 q = cross(s, e1);
+  float v = dot(direction, q) * inv;
+  if (v < -kEdgeSlack || u + v > 1.f + kEdgeSlack) return false;
+  float hit = dot(e2, q) * inv;
+  if (hit < 0 || hit > maxT) return false;
+  t = hit;
+  return true;
+}
+
 // Touching counts as overlapping.
 bool obbOverlap(const Obb& a, const Obb& b);
 bool obbTriangleOverlap(const Obb& box, Vec3 a, Vec3 b, Vec3 c);

@@ -1,5 +1,7 @@
 #include "engine/store/key_value_store.h"
 
+#include <atomic>
+
 #include "engine/core/log.h"
 #include "engine/store/memory_backend.h"
 
@@ -43,7 +45,8 @@ void KeyValueStore::setInt(std::string_view key, int value) { setValue(key, valu
 void KeyValueStore::setString(std::string_view key, std::string_view value) { setValue(key, std::string(value)); }
 
 void KeyValueStore::newLayout() {
-  static uint64_t layouts = 0;  // one count for every store, so a slot never matches another store
+  // One count for every store (on any thread), so a slot never matches another store.
+  static std::atomic<uint64_t> layouts{0};
   layout_ = ++layouts;
 }
 
