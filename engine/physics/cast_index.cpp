@@ -3,7 +3,8 @@
 // the segment's, found in an index of the mask's colliders sorted by x, so
 // far colliders (parked pieces, the rest of the track) cost nothing, and
 // they stop at the first collider hit. Each candidate is tested exactly as
-// raycast() tests it, so the answer is always linecast()'s.
+// raycast() tests it, or found surely hit by that test first, so the answer
+// is always linecast()'s.
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +61,9 @@ bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHit
     float tEnter, distance;
     Vec3 normal;
     if (!rayAabb(ray, p.bounds, tEnter)) return false;
+    // Most ground casts go straight down well inside a triangle: answered
+    // without the tree walk, and only where the walk surely hits.
+    if (c.shape() == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).surelyHit(from, dir, ray.maxT)) return true;
     return c.raycastWorldShape(from, dir, ray.maxT, distance, normal);
   };
 

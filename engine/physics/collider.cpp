@@ -148,6 +148,11 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
   return true;
 }
 
+bool MeshCollider::surelyHit(Vec3 origin, Vec3 direction, float maxDistance) const {
+  // The local ray raycastWorldShape gives the tree, with the same arithmetic.
+  return usable_ && bvh_->cover().surelyHit(toLocal(origin), scale(inverseScale_, inverseRotation_ * direction), maxDistance);
+}
+
 bool MeshCollider::overlapsBox(const Obb& box) {
   refresh();
   if (!usable_) return false;

@@ -126,6 +126,9 @@ class MeshCollider final : public Collider {
   MeshCollider() : Collider(Shape::Mesh) {}
   // True when some triangle meets the (world-space) box.
   bool overlapsBox(const Obb& box);
+  // True only when a ray cast of this collider alone, refreshed, surely hits
+  // (see VerticalCover: casts straight down); false says nothing.
+  bool surelyHit(Vec3 origin, Vec3 direction, float maxDistance) const;
 
   static void describe(FieldSet<MeshCollider>& f);
 

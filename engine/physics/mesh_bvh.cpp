@@ -60,6 +60,7 @@ MeshBvh::MeshBvh(const Mesh& mesh) {
     rayTriangles_.push_back({corners_[i], corners_[i + 1] - corners_[i], corners_[i + 2] - corners_[i]});
   for (const Vec3& c : corners_)
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) finiteBounds_ = false;
+  cover_ = VerticalCover(corners_);
 }
 
 // Fills node `node` (already allocated) for order[begin, end), splitting at

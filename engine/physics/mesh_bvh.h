@@ -7,6 +7,7 @@
 
 #include "engine/core/mesh.h"
 #include "engine/physics/shapes.h"
+#include "engine/physics/vertical_cover.h"
 
 namespace gm {
 
@@ -49,6 +50,9 @@ class MeshBvh {
   // With a hint, the same answer, usually sooner for a ray near the hint's last.
   bool raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint = nullptr) const;
 
+  // The triangles by where they lie seen from above, for casts straight down.
+  const VerticalCover& cover() const { return cover_; }
+
   // Calls test(a, b, c) for triangles whose bounds meet the box until one
   // returns true; returns whether one did.
   template <class Test>
@@ -74,6 +78,7 @@ class MeshBvh {
   std::vector<RayTriangle> rayTriangles_;
   bool finiteBounds_ = true;   // no NaN or infinite corner: hints may be used
   uint64_t serial_;
+  VerticalCover cover_;
 };
 
 template <class Test>

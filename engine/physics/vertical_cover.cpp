@@ -1,0 +1,98 @@
+#include "engine/physics/vertical_cover.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gm {
+
+namespace {
+
+constexpr int kMaxCellsPerAxis = 1024;
+// Well inside: barycentrics at least this far from 0 and 1, on top of what
+// rounding of the coordinates can move them.
+constexpr double kInside = 1e-3;
+// A position's rounding in the cast, generously: 1e-5 of the coordinates'
+// size is about 160 float steps.
+constexpr double kRounding = 1e-5;
+
+double magnitude(double x, double z) { return std::sqrt(x * x + z * z); }
+
+}  // namespace
+
+VerticalCover::VerticalCover(const std::vector<Vec3>& corners) : corners_(corners) {
+  const size_t count = corners_.size() / 3;
+  if (count == 0) return;
+  float x1 = corners_[0].x, z1 = corners_[0].z;
+  x0_ = x1, z0_ = z1;
+  for (const Vec3& c : corners_) {
+    x0_ = std::min(x0_, c.x), x1 = std::max(x1, c.x);
+    z0_ = std::min(z0_, c.z), z1 = std::max(z1, c.z);
+  }
+  if (!std::isfinite(x0_ + x1 + z0_ + z1)) return;
+  // About two cells a triangle, square, at most kMaxCellsPerAxis a side.
+  const double width = std::max(double(x1) - x0_, 1e-3), depth = std::max(double(z1) - z0_, 1e-3);
+  double cell = std::sqrt(width * depth / (2.0 * double(count)));
+  cell = std::max({cell, width / kMaxCellsPerAxis, depth / kMaxCellsPerAxis});
+  inverseCell_ = float(1.0 / cell);
+  columns_ = std::clamp(int(width * inverseCell_) + 1, 1, kMaxCellsPerAxis + 1);
+  rows_ = std::clamp(int(depth * inverseCell_) + 1, 1, kMaxCellsPerAxis + 1);
+
+  auto cellRange = [&](size_t t, int& c0, int& c1, int& r0, int& r1) {
+    const Vec3 &a = corners_[3 * t], &b = corners_[3 * t + 1], &c = corners_[3 * t + 2];
+    auto column = [&](float x) { return std::clamp(int((x - x0_) * inverseCell_), 0, columns_ - 1); };
+    auto row = [&](float z) { return std::clamp(int((z - z0_) * inverseCell_), 0, rows_ - 1); };
+    c0 = column(std::min({a.x, b.x, c.x})), c1 = column(std::max({a.x, b.x, c.x}));
+    r0 = row(std::min({a.z, b.z, c.z})), r1 = row(std::max({a.z, b.z, c.z}));
+  };
+  // Counted first, then filled: one list for all cells.
+  cellStart_.assign(size_t(columns_) * size_t(rows_) + 1, 0);
+  for (size_t t = 0; t < count; ++t) {
+    int c0, c1, r0, r1;
+    cellRange(t, c0, c1, r0, r1);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) ++cellStart_[size_t(r) * size_t(columns_) + size_t(c) + 1];
+  }
+  for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+  triangles_.resize(cellStart_.back());
+  std::vector<uint32_t> filled(cellStart_.begin(), cellStart_.end() - 1);
+  for (size_t t = 0; t < count; ++t) {
+    int c0, c1, r0, r1;
+    cellRange(t, c0, c1, r0, r1);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) triangles_[filled[size_t(r) * size_t(columns_) + size_t(c)]++] = uint32_t(t);
+  }
+}
+
+bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
+  if (direction.x != 0 || direction.z != 0 || !(direction.y != 0) || !(maxT > 0) || cellStart_.empty()) return false;
+  const float fx = (origin.x - x0_) * inverseCell_, fz = (origin.z - z0_) * inverseCell_;
+  if (!(fx >= 0 && fz >= 0 && fx < float(columns_) && fz < float(rows_))) return false;
+  const size_t cell = size_t(int(fz)) * size_t(columns_) + size_t(int(fx));
+  const double dy = direction.y;
+  for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+    const uint32_t t = triangles_[k];
+    const Vec3 &a = corners_[3 * t], &b = corners_[3 * t + 1], &c = corners_[3 * t + 2];
+    // The point's barycentrics in the x-z plane: what the ray-triangle test
+    // works out (in float) for a ray along y.
+    const double e1x = double(b.x) - a.x, e1z = double(b.z) - a.z, e2x = double(c.x) - a.x, e2z = double(c.z) - a.z;
+    const double sx = double(origin.x) - a.x, sz = double(origin.z) - a.z;
+    const double det = e1x * e2z - e1z * e2x;
+    // Seen nearly edge-on the test's own products cancel: left to it.
+    if (!(std::fabs(det) > 0.0625 * (std::fabs(e1x * e2z) + std::fabs(e1z * e2x)))) continue;
+    const double u = (sx * e2z - sz * e2x) / det, v = (e1x * sz - sx * e1z) / det;
+    const double size = std::max({std::fabs(origin.x), std::fabs(origin.z), std::fabs(origin.y), std::fabs(a.x),
+                                  std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y), std::fabs(b.z),
+                                  std::fabs(c.x), std::fabs(c.y), std::fabs(c.z), 1.f});
+    // A position's rounding over the triangle's smallest height.
+    const double perimeter = magnitude(e1x, e1z) + magnitude(e2x, e2z) + magnitude(e2x - e1x, e2z - e1z);
+    const double margin = kInside + kRounding * size * perimeter / std::fabs(det);
+    if (!(u >= margin && v >= margin && 1 - u - v >= margin)) continue;
+    // Where it meets the triangle, well within the segment.
+    const double y = a.y + u * (double(b.y) - a.y) + v * (double(c.y) - a.y);
+    const double at = (y - origin.y) / dy, slack = kRounding * 10 * (size + double(maxT) * std::fabs(dy)) / std::fabs(dy);
+    if (at >= slack && at <= double(maxT) - slack) return true;
+  }
+  return false;
+}
+
+}  // namespace gm
