@@ -19,16 +19,39 @@ double magnitude(double x, double z) { return std::sqrt(x * x + z * z); }
 
 }  // namespace
 
-VerticalCover::VerticalCover(const std::vector<Vec3>& corners) : corners_(corners) {
-  const size_t count = corners_.size() / 3;
+VerticalCover::VerticalCover(const std::vector<Vec3>& corners) {
+  const size_t count = corners.size() / 3;
   if (count == 0) return;
-  float x1 = corners_[0].x, z1 = corners_[0].z;
+  float x1 = corners[0].x, z1 = corners[0].z;
   x0_ = x1, z0_ = z1;
-  for (const Vec3& c : corners_) {
+  for (const Vec3& c : corners) {
     x0_ = std::min(x0_, c.x), x1 = std::max(x1, c.x);
     z0_ = std::min(z0_, c.z), z1 = std::max(z1, c.z);
   }
   if (!std::isfinite(x0_ + x1 + z0_ + z1)) return;
+
+  // Each triangle's barycentrics as linear functions of x and z, in double.
+  // One seen nearly edge-on is left out: the cast's own products cancel there.
+  std::vector<uint32_t> kept;
+  for (size_t t = 0; t < count; ++t) {
+    const Vec3 &a = corners[3 * t], &b = corners[3 * t + 1], &c = corners[3 * t + 2];
+    const double e1x = double(b.x) - a.x, e1z = double(b.z) - a.z, e2x = double(c.x) - a.x, e2z = double(c.z) - a.z;
+    const double det = e1x * e2z - e1z * e2x;
+    if (!(std::fabs(det) > 0.0625 * (std::fabs(e1x * e2z) + std::fabs(e1z * e2x)))) continue;
+    Face f;
+    f.ax = a.x, f.az = a.z, f.ay = a.y;
+    f.ux = e2z / det, f.uz = -e2x / det, f.vx = -e1z / det, f.vz = e1x / det;
+    f.rise1 = double(b.y) - a.y, f.rise2 = double(c.y) - a.y;
+    f.size = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y), std::fabs(b.z),
+                       std::fabs(c.x), std::fabs(c.y), std::fabs(c.z), 1.f});
+    // A position's rounding over the triangle's smallest height.
+    f.roundingPerSize =
+        kRounding * (magnitude(e1x, e1z) + magnitude(e2x, e2z) + magnitude(e2x - e1x, e2z - e1z)) / std::fabs(det);
+    if (!std::isfinite(f.ux + f.uz + f.vx + f.vz + f.roundingPerSize)) continue;
+    faces_.push_back(f);
+    kept.push_back(uint32_t(t));
+  }
+
   // About two cells a triangle, square, at most kMaxCellsPerAxis a side.
   const double width = std::max(double(x1) - x0_, 1e-3), depth = std::max(double(z1) - z0_, 1e-3);
   double cell = std::sqrt(width * depth / (2.0 * double(count)));
@@ -37,8 +60,8 @@ VerticalCover::VerticalCover(const std::vector<Vec3>& corners) : corners_(corner
   columns_ = std::clamp(int(width * inverseCell_) + 1, 1, kMaxCellsPerAxis + 1);
   rows_ = std::clamp(int(depth * inverseCell_) + 1, 1, kMaxCellsPerAxis + 1);
 
-  auto cellRange = [&](size_t t, int& c0, int& c1, int& r0, int& r1) {
-    const Vec3 &a = corners_[3 * t], &b = corners_[3 * t + 1], &c = corners_[3 * t + 2];
+  auto cellRange = [&](uint32_t t, int& c0, int& c1, int& r0, int& r1) {
+    const Vec3 &a = corners[3 * t], &b = corners[3 * t + 1], &c = corners[3 * t + 2];
     auto column = [&](float x) { return std::clamp(int((x - x0_) * inverseCell_), 0, columns_ - 1); };
     auto row = [&](float z) { return std::clamp(int((z - z0_) * inverseCell_), 0, rows_ - 1); };
     c0 = column(std::min({a.x, b.x, c.x})), c1 = column(std::max({a.x, b.x, c.x}));
@@ -46,20 +69,20 @@ VerticalCover::VerticalCover(const std::vector<Vec3>& corners) : corners_(corner
   };
   // Counted first, then filled: one list for all cells.
   cellStart_.assign(size_t(columns_) * size_t(rows_) + 1, 0);
-  for (size_t t = 0; t < count; ++t) {
+  for (uint32_t t : kept) {
     int c0, c1, r0, r1;
     cellRange(t, c0, c1, r0, r1);
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) ++cellStart_[size_t(r) * size_t(columns_) + size_t(c) + 1];
   }
   for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
-  triangles_.resize(cellStart_.back());
+  faceOfEntry_.resize(cellStart_.back());
   std::vector<uint32_t> filled(cellStart_.begin(), cellStart_.end() - 1);
-  for (size_t t = 0; t < count; ++t) {
+  for (uint32_t k = 0; k < uint32_t(kept.size()); ++k) {
     int c0, c1, r0, r1;
-    cellRange(t, c0, c1, r0, r1);
+    cellRange(kept[k], c0, c1, r0, r1);
     for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c) triangles_[filled[size_t(r) * size_t(columns_) + size_t(c)]++] = uint32_t(t);
+      for (int c = c0; c <= c1; ++c) faceOfEntry_[filled[size_t(r) * size_t(columns_) + size_t(c)]++] = k;
   }
 }
 
@@ -68,28 +91,20 @@ bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
   const float fx = (origin.x - x0_) * inverseCell_, fz = (origin.z - z0_) * inverseCell_;
   if (!(fx >= 0 && fz >= 0 && fx < float(columns_) && fz < float(rows_))) return false;
   const size_t cell = size_t(int(fz)) * size_t(columns_) + size_t(int(fx));
-  const double dy = direction.y;
+  const double dy = direction.y, span = double(maxT) * std::fabs(dy);
+  const double originSize = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
   for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-    const uint32_t t = triangles_[k];
-    const Vec3 &a = corners_[3 * t], &b = corners_[3 * t + 1], &c = corners_[3 * t + 2];
+    const Face& f = faces_[faceOfEntry_[k]];
     // The point's barycentrics in the x-z plane: what the ray-triangle test
     // works out (in float) for a ray along y.
-    const double e1x = double(b.x) - a.x, e1z = double(b.z) - a.z, e2x = double(c.x) - a.x, e2z = double(c.z) - a.z;
-    const double sx = double(origin.x) - a.x, sz = double(origin.z) - a.z;
-    const double det = e1x * e2z - e1z * e2x;
-    // Seen nearly edge-on the test's own products cancel: left to it.
-    if (!(std::fabs(det) > 0.0625 * (std::fabs(e1x * e2z) + std::fabs(e1z * e2x)))) continue;
-    const double u = (sx * e2z - sz * e2x) / det, v = (e1x * sz - sx * e1z) / det;
-    const double size = std::max({std::fabs(origin.x), std::fabs(origin.z), std::fabs(origin.y), std::fabs(a.x),
-                                  std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y), std::fabs(b.z),
-                                  std::fabs(c.x), std::fabs(c.y), std::fabs(c.z), 1.f});
-    // A position's rounding over the triangle's smallest height.
-    const double perimeter = magnitude(e1x, e1z) + magnitude(e2x, e2z) + magnitude(e2x - e1x, e2z - e1z);
-    const double margin = kInside + kRounding * size * perimeter / std::fabs(det);
+    const double sx = double(origin.x) - f.ax, sz = double(origin.z) - f.az;
+    const double u = sx * f.ux + sz * f.uz, v = sx * f.vx + sz * f.vz;
+    const double size = std::max(f.size, originSize);
+    const double margin = kInside + f.roundingPerSize * size;
     if (!(u >= margin && v >= margin && 1 - u - v >= margin)) continue;
     // Where it meets the triangle, well within the segment.
-    const double y = a.y + u * (double(b.y) - a.y) + v * (double(c.y) - a.y);
-    const double at = (y - origin.y) / dy, slack = kRounding * 10 * (size + double(maxT) * std::fabs(dy)) / std::fabs(dy);
+    const double at = (f.ay + u * f.rise1 + v * f.rise2 - origin.y) / dy;
+    const double slack = kRounding * 10 * (size + span) / std::fabs(dy);
     if (at >= slack && at <= double(maxT) - slack) return true;
   }
   return false;

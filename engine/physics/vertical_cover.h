@@ -24,11 +24,20 @@ class VerticalCover {
   bool surelyHit(Vec3 origin, Vec3 direction, float maxT) const;
 
  private:
+  // A triangle's barycentrics of b and c as linear functions of x and z
+  // about corner a, its height there, and what rounding can do to them.
+  struct Face {
+    double ax, az, ay;
+    double ux, uz, vx, vz;
+    double rise1, rise2;      // b's and c's height over a
+    double size;              // its largest coordinate
+    double roundingPerSize;   // the barycentrics' rounding, per unit of coordinate size
+  };
   float x0_ = 0, z0_ = 0, inverseCell_ = 0;
   int columns_ = 0, rows_ = 0;
-  std::vector<uint32_t> cellStart_;  // by cell, where its triangles begin in triangles_; one more at the end
-  std::vector<uint32_t> triangles_;
-  std::vector<Vec3> corners_;
+  std::vector<uint32_t> cellStart_;  // by cell, where its faces begin in faceOfEntry_; one more at the end
+  std::vector<uint32_t> faceOfEntry_;
+  std::vector<Face> faces_;
 };
 
 }  // namespace gm

@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "game/run/controller_script.h"
+#include "game/track/cell_bits.h"
 #include "game/track/check_points_main.h"
 #include "game/track/obstacle_script.h"
 #include "game/track/path_line_drawer.h"
@@ -43,6 +44,8 @@ class TrackAhead : public passability::Course {
     // checks never grow them.
     boxes_.reserve(kRoomBoxes);
     cells_.reserve(kRoomCells);
+    known_.reserve(kRoomCells);
+    open_.reserve(kRoomCells);
   }
   static constexpr size_t kRoomBoxes = 1024;
 
@@ -51,9 +54,20 @@ class TrackAhead : public passability::Course {
   bool ground(float along, int lane) final {
     const long cell = cellOf(along);
     if (cell < 0) return true;
-    if (size_t(cell) >= cells_.size()) cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
-    int8_t& known = cells_[size_t(cell)][size_t(lane + 1)];
-    if (known == kUnknown) known = castGround(along, lane) ? 1 : 0;
+    if (size_t(cell) >= cells_.size()) {
+      cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
+      known_.resize(cells_.size());
+      open_.resize(cells_.size());
+    }
+    std::array<int8_t, 3>& lanes = cells_[size_t(cell)];
+    int8_t& known = lanes[size_t(lane + 1)];
+    if (known == kUnknown) {
+      known = castGround(along, lane) ? 1 : 0;
+      if (lanes[0] != kUnknown && lanes[1] != kUnknown && lanes[2] != kUnknown) {
+        known_.set(size_t(cell));
+        if (lanes[0] == 1 && lanes[1] == 1 && lanes[2] == 1) open_.set(size_t(cell));
+      }
+    }
     return known != 0;
   }
 
@@ -97,25 +111,8 @@ class TrackAhead : public passability::Course {
     }
   }
 
-  bool groundKnown(float from, float to) override {
-    const long last = cellOf(to);
-    if (last < 0) return true;
-    if (size_t(last) >= cells_.size()) return false;
-    for (long cell = std::max(0L, cellOf(from)); cell <= last; ++cell)
-      for (int8_t known : cells_[size_t(cell)])
-        if (known == kUnknown) return false;
-    return true;
-  }
-
-  bool groundEverywhere(float from, float to) override {
-    const long last = cellOf(to);
-    if (last < 0) return true;
-    if (size_t(last) >= cells_.size()) return false;
-    for (long cell = std::max(0L, cellOf(from)); cell <= last; ++cell)
-      for (int8_t known : cells_[size_t(cell)])
-        if (known != 1) return false;
-    return true;
-  }
+  bool groundKnown(float from, float to) override { return everyCell(known_, from, to); }
+  bool groundEverywhere(float from, float to) override { return everyCell(open_, from, to); }
 
   float alongOf(float fLocation, bool bStartPatch) const {
     return bStartPatch ? fLocation * currentLength() : currentLength() + fLocation * nextLength();
@@ -139,6 +136,8 @@ class TrackAhead : public passability::Course {
     boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [](const passability::Box& b) { return b.a1 < -kBehind; }),
                  boxes_.end());
     cells_.clear();
+    known_.clear();
+    open_.clear();
     castAt_.valid = false;
   }
 
@@ -146,6 +145,17 @@ class TrackAhead : public passability::Course {
   static constexpr float kBehind = 400;
   static constexpr size_t kRoomCells = 4096;  // 20000 units of track
   static constexpr int8_t kUnknown = -1;
+
+  // Whether a cell is known in every lane (known_), or known as ground in
+  // every lane (open_).
+  // Every cell from `from` to `to`, those before the first taken as set and
+  // those never asked about as not.
+  bool everyCell(const CellBits& bits, float from, float to) const {
+    const long last = cellOf(to);
+    if (last < 0) return true;
+    if (size_t(last) >= cells_.size()) return false;
+    return bits.all(size_t(std::max(0L, cellOf(from))), size_t(last));
+  }
 
   // Each cell's ground is cast once, where it is first asked about.
   // Every cell before the first is taken as ground, so all of them are -1
@@ -216,6 +226,7 @@ class TrackAhead : public passability::Course {
   CastPoint castAt_;
   std::vector<passability::Box> boxes_;
   std::vector<std::array<int8_t, 3>> cells_;
+  CellBits known_, open_;
 };
 
 ElementsGeneratorCS::ElementsGeneratorCS() = default;
