@@ -25,7 +25,7 @@ void PhysicsWorld::buildCastIndex(uint32_t layerMask) {
     if (!(p.layerBit & layerMask)) continue;
     const float length = p.bounds.max.x - p.bounds.min.x;
     if (length > kLongProxy || !std::isfinite(length)) {
-      castIndexLong_.push_back(p.collider);
+      castIndexLong_.push_back({p.bounds.min.x, p.bounds.max.x, p.collider});
     } else {
       castIndex_.push_back({p.bounds.min.x, p.collider});
       castIndexMaxLength_ = std::max(castIndexMaxLength_, length);
@@ -70,11 +70,15 @@ bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHit
   // Moved since the step began: not at their place in the index yet.
   for (size_t k = 0; k < changed_.size(); ++k)
     if (hits(*changed_[k])) return true;
-  for (Collider* c : castIndexLong_)
-    if (!c->queued_ && hits(*c)) return true;
   // A margin well beyond rounding: the slab test above has the last word.
   const float x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
   const float margin = 1.f + 1e-4f * std::max(std::fabs(x0), std::fabs(x1));
+  // The long ones as the index read them (a moved one is among the changed):
+  // those whose x extent is clear of the segment's are passed over.
+  for (const LongCastEntry& e : castIndexLong_) {
+    if (e.maxX < x0 - margin || e.minX > x1 + margin) continue;
+    if (!e.collider->queued_ && hits(*e.collider)) return true;
+  }
   const float first = x0 - margin - castIndexMaxLength_, last = x1 + margin;
   auto it = std::lower_bound(castIndex_.begin(), castIndex_.end(), first,
                              [](const CastIndexEntry& e, float x) { return e.minX < x; });

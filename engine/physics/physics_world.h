@@ -157,13 +157,17 @@ class PhysicsWorld final : public FixedStepSystem {
   bool rayCandidatesValid_ = false;
   bool rayCandidatesOrdered_ = true;  // false once a candidate moved in the list
   // linecastAny()'s colliders on castIndexMask_'s layers: the short ones by
-  // bounds.min.x as last read, the long ones apart.
+  // bounds.min.x as last read, the long ones apart with their x extent.
   struct CastIndexEntry {
     float minX;
     Collider* collider;
   };
+  struct LongCastEntry {
+    float minX, maxX;
+    Collider* collider;
+  };
   std::vector<CastIndexEntry> castIndex_;
-  std::vector<Collider*> castIndexLong_;
+  std::vector<LongCastEntry> castIndexLong_;
   float castIndexMaxLength_ = 0;
   uint32_t castIndexMask_ = 0;
   bool castIndexValid_ = false;
