@@ -466,6 +466,15 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
     const float lo = std::min(b.a0 - sidesReach, b.a0 - frontReach - frontAlong);
     const float hi = std::max(b.a1 + sidesReach, b.a1 + frontReach - frontAlong);
     LateralMasks& masks = lateral_[o];
+    // Whether the box is at the height of a runner's sensors on the ground,
+    // standing and ducked: a runner on the ground at neither height needs
+    // no closer look.
+    auto meetsHeight = [&](float feet, bool ducked) {
+      const float y0 = ducked ? feet + r.sensorHeight / 4 : feet;
+      const float y1 = ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
+      return !(b.y1 < y0 - my || b.y0 > y1 + my);
+    };
+    const bool standingMeets = meetsHeight(r.runHeight, false), duckedMeets = meetsHeight(r.runHeight, true);
     // The buckets of the leads that can put a runner between lo and hi
     // (a unit to spare for rounding); each phase is looked at once, in the
     // first of them it is in.
@@ -478,6 +487,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
         const int a = bucketPhases_[size_t(k)];
         if (a >= reached || std::max(firstBucket_[size_t(a)], q0) != q) continue;
         const Lead& l = leads_[size_t(a)];
+        if (!l.inAir && !(l.ducked ? duckedMeets : standingMeets)) continue;
         const float at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
         if (!(at >= lo && at <= hi)) continue;
         const Runner e{order_[size_t(a)], l.ducked, l.inAir};
@@ -486,10 +496,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
         const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
         const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
         if (!hitSides && !hitFront) continue;
-        const float feet = e.inAir ? airHeight(e.phase, i) - b.ground : r.runHeight;
-        const float y0 = e.ducked ? feet + r.sensorHeight / 4 : feet;
-        const float y1 = e.ducked ? feet + r.sensorHeight * 3 / 4 : feet + r.sensorHeight;
-        if (b.y1 < y0 - my || b.y0 > y1 + my) continue;
+        if (e.inAir && !meetsHeight(airHeight(e.phase, i) - b.ground, e.ducked)) continue;
         if (!masks.known) {
           // The box's lanes stay the same for the whole plan.
           for (int d = 0; d < 2; ++d) {
