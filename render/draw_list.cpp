@@ -74,7 +74,8 @@ const DrawList::CachedBounds& DrawList::localBounds(const MeshPtr& mesh) {
   // A freed mesh's address can come back as another mesh: drop the stale ones now and then.
   if (bounds_.size() > 256)
     for (auto e = bounds_.begin(); e != bounds_.end();) e = e->second.mesh.expired() ? bounds_.erase(e) : std::next(e);
-  return bounds_[mesh.get()] = CachedBounds{mesh, boundingSphere(boundingBox(mesh->positions)), meshChunks(*mesh)};
+  const Box box = boundingBox(mesh->positions);
+  return bounds_[mesh.get()] = CachedBounds{mesh, box, boundingSphere(box), meshChunks(*mesh)};
 }
 
 void DrawList::build(const World& world, const BlendTest& blended, const TextBounds& textBounds) {
@@ -98,6 +99,7 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
     const CachedBounds& local = localBounds(r->mesh);
     v.bounds = worldSphere(v.model, local.sphere);
     v.chunks = &local.chunks;
+    v.localBox = &local.box;
     v.mirrored = v.model.det3() < 0;
     v.layer = r->gameObject().layer();
     v.blended = v.material && blended(*v.material, r->mesh);
@@ -110,7 +112,10 @@ void DrawList::build(const World& world, const BlendTest& blended, const TextBou
     v.position = t->transform().position();
     v.model = modelMatrix(t->transform());
     if (textBounds)
-      if (std::optional<Sphere> local = textBounds(*t)) v.bounds = worldSphere(v.model, *local);
+      if (std::optional<Box> local = textBounds(*t)) {
+        v.localBox = *local;
+        v.bounds = worldSphere(v.model, boundingSphere(*local));
+      }
     v.layer = t->gameObject().layer();
     texts_.push_back(v);
   }

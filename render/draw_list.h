@@ -31,6 +31,7 @@ namespace gm {
 struct VisibleMesh {
   const MeshRenderer* renderer = nullptr;
   const std::vector<MeshChunk>* chunks = nullptr;  // its mesh's, kept by the list
+  const Box* localBox = nullptr;                   // round its mesh's vertices, kept by the list
   Material* material = nullptr;
   Mat4 model;
   Mat3 normal{};
@@ -46,6 +47,7 @@ struct VisibleText {
   Mat4 model;
   Vec3 position;
   std::optional<Sphere> bounds;  // in the world; none: never culled
+  Box localBox;                  // round its glyphs in its own frame, when it has bounds
   int layer = 0;
 };
 
@@ -74,7 +76,7 @@ class DrawList {
   using BlendTest = std::function<bool(const Material&, const MeshPtr&)>;
   // Where a text's glyphs lie in its own frame; none when that is not known
   // (the text is then always drawn).
-  using TextBounds = std::function<std::optional<Sphere>(const TextMesh&)>;
+  using TextBounds = std::function<std::optional<Box>(const TextMesh&)>;
 
   void build(const World& world, const BlendTest& blended, const TextBounds& textBounds = {});
 
@@ -87,6 +89,7 @@ class DrawList {
  private:
   struct CachedBounds {
     std::weak_ptr<const Mesh> mesh;
+    Box box;
     Sphere sphere;
     std::vector<MeshChunk> chunks;
   };

@@ -16,6 +16,7 @@
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/immediate_gui.h"
 #include "engine/ui/text_mesh.h"
+#include "render/depth_clear.h"
 #include "render/draw_list.h"
 #include "render/gl_api.h"
 #include "render/glyph_buffer.h"
@@ -128,7 +129,7 @@ GLuint uploadRgba(const TextureImage& img) {
 struct GpuText {
   GlyphBuffer glyphs;
   GLuint atlas = 0;
-  Sphere bounds;  // of the glyph quads, in the text's own frame
+  Box bounds;  // of the glyph quads, in the text's own frame
 };
 
 void releaseText(GpuText& t) {
@@ -143,11 +144,6 @@ struct MaterialState {
   bool blended = false;
   bool shadow = false;
   bool textured = false;  // false: the plain white texture, drawn by the plain mesh program
-};
-
-struct PixelBox {
-  GLint x, y;
-  GLsizei w, h;
 };
 
 PixelBox cameraBox(const Camera& c, int width, int height) {
@@ -202,6 +198,8 @@ struct Renderer::Impl {
   std::vector<Batch> blendedBatches;
   std::unordered_map<uint64_t, uint32_t> batchOf;  // grouping key -> index into opaqueBatches
   std::vector<uint32_t> grouped;
+  std::vector<PixelBox> depthClears;  // of a depth-only camera, this frame
+  std::vector<bool> laterClearDepth;  // per pass
   GLuint screenTextVao = 0, screenTextVbo = 0;
   std::vector<OverlayItem> guiItems;
   MeshUploadCache<GpuMesh> meshes{uploadMesh, releaseMesh};
@@ -329,7 +327,7 @@ struct Renderer::Impl {
       hi = {std::max({hi.x, q.x0, q.x1}), std::max({hi.y, q.y0, q.y1}), 0};
     }
     GpuText g;
-    g.bounds = {(lo + hi) * 0.5f, (hi - lo).magnitude() * 0.5f};
+    g.bounds = {lo, hi};
     g.atlas = atlasTexture(*atlas);
     g.glyphs = uploadGlyphs(layout, textVertices);
     ++stats.textUploads;
@@ -360,7 +358,10 @@ struct Renderer::Impl {
     return {-kDefaultLightDirection, {1, 1, 1, 1}};
   }
 
-  void clearCamera(const Camera& cam, const RenderSettings& rs) {
+  // With `scoped`, a depth-only clear covers only what this pass can draw
+  // (render/depth_clear.h): no later pass relies on the rest.
+  void clearCamera(const Camera& cam, const RenderSettings& rs, const CameraPass& pass, const PixelBox& box,
+                   bool scoped) {
     switch (cam.clearFlags) {
       case CameraClearFlags::Skybox:
       case CameraClearFlags::SolidColor: {
@@ -372,7 +373,15 @@ struct Renderer::Impl {
       }
       case CameraClearFlags::DepthOnly:
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (!scoped || !depthClearRects(pass, drawList, box, depthClears)) {
+          glClear(GL_DEPTH_BUFFER_BIT);
+          break;
+        }
+        for (const PixelBox& r : depthClears) {
+          glScissor(r.x, r.y, r.w, r.h);
+          glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glScissor(box.x, box.y, box.w, box.h);
         break;
       case CameraClearFlags::Nothing: break;
     }
@@ -552,14 +561,15 @@ struct Renderer::Impl {
     ++stats.textsDrawn;
   }
 
-  void drawPass(const CameraPass& pass, const Sun& s, const RenderSettings& rs, int width, int height) {
+  void drawPass(const CameraPass& pass, const Sun& s, const RenderSettings& rs, int width, int height,
+                bool scopedDepthClear) {
     const Camera& cam = *pass.camera;
     PixelBox box = cameraBox(cam, width, height);
     if (box.w <= 0 || box.h <= 0) return;
     glViewport(box.x, box.y, box.w, box.h);
     glScissor(box.x, box.y, box.w, box.h);
     glEnable(GL_SCISSOR_TEST);
-    clearCamera(cam, rs);
+    clearCamera(cam, rs, pass, box, scopedDepthClear);
 
     const bool lit = !cam.orthographic;
     glEnable(GL_DEPTH_TEST);
@@ -613,9 +623,9 @@ struct Renderer::Impl {
     if (width <= 0 || height <= 0) return;
     drawList.build(
         world, [this](const Material& m, const MeshPtr& mesh) { return material(m).blended || meshes.get(mesh).translucent; },
-        [this](const TextMesh& t) -> std::optional<Sphere> {
+        [this](const TextMesh& t) -> std::optional<Box> {
           const GpuText* g = textMesh(t);
-          return g ? std::optional<Sphere>(g->bounds) : std::nullopt;
+          return g ? std::optional<Box>(g->bounds) : std::nullopt;
         });
     // What no camera covers is black, the same every frame.
     glDisable(GL_SCISSOR_TEST);
@@ -627,10 +637,15 @@ struct Renderer::Impl {
     Sun s = sun(world);
     const RenderSettings& rs = world.renderSettings();
     widgets->prepare(world, width, height);
+    // From the last pass back: whether every pass after this one clears
+    // depth itself, so that this one's depth-only clear may be scoped.
+    laterClearDepth.assign(drawList.passCount(), true);
+    for (size_t i = drawList.passCount(); i-- > 1;)
+      laterClearDepth[i - 1] = laterClearDepth[i] && drawList.passes()[i].camera->clearFlags != CameraClearFlags::Nothing;
     for (size_t i = 0; i < drawList.passCount(); ++i) {
       const auto& pass = drawList.passes()[i];
       stats.drawCalls += widgets->drawUpTo(pass.camera->depth, width, height);
-      drawPass(pass, s, rs, width, height);
+      drawPass(pass, s, rs, width, height, laterClearDepth[i]);
       ++stats.cameras;
     }
     glDisable(GL_SCISSOR_TEST);

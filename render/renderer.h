@@ -5,7 +5,9 @@
 // context with gm::gl functions loaded.
 //
 // Per camera, in depth order: its viewport, its clear (Skybox clears to the
-// fog colour when the camera shows fog, else to its background colour), then
+// fog colour when the camera shows fog, else to its background colour; a
+// depth-only clear reaches only under what the camera draws when every later
+// camera clears depth itself, render/depth_clear.h), then
 // opaque meshes, then blended meshes and text back to front. Perspective
 // cameras light meshes with the first active Light (else a default sun) and
 // the world's ambient; orthographic (interface) cameras draw colours unlit.

@@ -1,9 +1,11 @@
 // What a frame draws, without GL: cameras in depth order, each showing the
 // objects on its layers; hidden things (disabled, inactive, no mesh, a text
-// whose renderer is off) left out; blended things back to front.
+// whose renderer is off) left out; blended things back to front; where an
+// interface camera needs its depth cleared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/ui/material.h"
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
+#include "render/depth_clear.h"
 #include "render/draw_list.h"
 #include "render/mesh_chunks.h"
 
@@ -157,9 +160,9 @@ TEST_F(DrawListTest, WhatLiesOutsideTheViewIsLeftOut) {
   text("Sign", {0, 0, 5}, "HI");
   text("SignBehind", {0, 0, -5}, "HI");
   TextMesh* unknown = text("Unknown", {0, 0, -5}, "??");
-  auto glyphs = [unknown](const TextMesh& t) -> std::optional<Sphere> {
+  auto glyphs = [unknown](const TextMesh& t) -> std::optional<Box> {
     if (&t == unknown) return std::nullopt;  // not laid out: always drawn
-    return Sphere{{0.5f, 0.5f, 0}, 1};
+    return Box{{0, 0, 0}, {1, 1, 0}};
   };
   DrawList list;
   list.build(world, translucent, glyphs);
@@ -172,6 +175,76 @@ TEST_F(DrawListTest, WhatLiesOutsideTheViewIsLeftOut) {
   auto has = [&](const char* name) { return std::find(seen.begin(), seen.end(), name) != seen.end(); };
   EXPECT_TRUE(has("Behind") && has("SignBehind") && has("Unknown"));
   EXPECT_FALSE(has("InView") || has("Sign") || has("BeyondFar") || has("FarToTheSide"));
+}
+
+TEST_F(DrawListTest, AnInterfaceClearsDepthUnderWhatItDrawsOrElseEverywhere) {
+  world.input().setScreen(200, 200);
+  Camera* hud = camera("HUDCamera", 1, Camera::kAllLayers);
+  hud->orthographic = true;
+  hud->orthographicSize = 10;  // 10 pixels a unit
+  hud->nearClip = 0.3f;
+  hud->farClip = 1000;
+  const PixelBox screen{0, 0, 200, 200};
+  // The unit triangle at (x, y) covers pixels 100 + 10x .. 110 + 10x across, the same up.
+  auto covered = [](float x, float y) {
+    return PixelBox{int(100 + 10 * x), int(100 + 10 * y), 10, 10};
+  };
+  auto inside = [](const PixelBox& in, const PixelBox& r) {
+    return r.x >= in.x && r.y >= in.y && r.x + r.w <= in.x + in.w && r.y + r.h <= in.y + in.h;
+  };
+  box("Score", {-8, 6, 500});
+  box("Coins", {-7.5f, 6.5f, 500});  // overlaps Score: one rectangle
+  box("Pause", {7, 7, 40}, 0, 0.5f);
+  DrawList list;
+  std::vector<PixelBox> rects;
+  list.build(world, translucent);
+  ASSERT_TRUE(depthClearRects(list.passes()[0], list, screen, rects));
+  ASSERT_EQ(rects.size(), 2u);
+  for (auto [x, y] : {std::pair{-8.f, 6.f}, {-7.5f, 6.5f}, {7.f, 7.f}}) {
+    EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const PixelBox& r) { return inside(r, covered(x, y)); }))
+        << "the item at " << x << ", " << y;
+  }
+  long area = 0;
+  for (const PixelBox& r : rects) {
+    EXPECT_TRUE(inside(screen, r));
+    area += r.area();
+  }
+  EXPECT_LT(area, 600);  // three items of 50 pixels, merged two by their boxes, a pixel wider round
+
+  struct Case {
+    const char* what;
+    std::function<std::vector<GameObject*>()> add;  // what it adds, hidden again after
+  };
+  const Case everywhere[] = {
+      {"a text of unknown size", [&] { return std::vector{&text("Label", {0, 0, 100}, "GO")->gameObject()}; }},
+      {"more rectangles than pay",
+       [&] {
+         std::vector<GameObject*> dots;
+         for (int i = 0; i < int(kMaxDepthClearRects); ++i)
+           dots.push_back(&box("Dot", {-9.f + 2.2f * float(i), -8, 100})->gameObject());
+         return dots;
+       }},
+      {"most of the viewport",
+       [&] {
+         MeshRenderer* panel = box("Panel", {-9, -9, 100});
+         panel->transform().setLocalScale({18, 18, 1});
+         return std::vector{&panel->gameObject()};
+       }},
+  };
+  for (const Case& c : everywhere) {
+    SCOPED_TRACE(c.what);
+    const std::vector<GameObject*> added = c.add();
+    list.build(world, translucent);
+    EXPECT_FALSE(depthClearRects(list.passes()[0], list, screen, rects));
+    for (GameObject* o : added) o->setActive(false);
+  }
+  list.build(world, translucent);
+  EXPECT_TRUE(depthClearRects(list.passes()[0], list, screen, rects)) << "the cases leave the first three alone";
+  // Seen in perspective from inside its bounds: no footprint to speak of.
+  hud->orthographic = false;
+  box("AroundTheEye", {0, 0, 0})->transform().setLocalScale({4, 4, 4});
+  list.build(world, translucent);
+  EXPECT_FALSE(depthClearRects(list.passes()[0], list, screen, rects));
 }
 
 // A road-like strip: unit squares along z from -1000 to 1000, lying flat.

@@ -202,6 +202,43 @@ TEST_F(GlRendererTest, TheInterfaceCameraDrawsUnlitOnTopAfterClearingDepth) {
   EXPECT_GT(colourDistance(draw().pixel(kW / 2, 10), 0xffcc00ff), 50);
 }
 
+// The interface's depth clear reaches only as far as its items (render/depth_clear.h):
+// every pixel of each still wins over a near world, and a later camera that
+// does not clear depth itself still finds it cleared wherever it draws.
+TEST_F(GlRendererTest, TheInterfaceClearsDepthUnderAllItDrawsAndForCamerasAfterIt) {
+  quad("Near", {0, 0, 1}, {10, 10}, {1, 0, 0, 1});
+  cam->cullingMask = 1u << 0;
+  auto interfaceCamera = [&](const char* name, float depth, int layer, CameraClearFlags clear) {
+    auto* c = world.createObject(name)->addComponent<Camera>();
+    c->transform().setLocalPosition({500, 0, 0});
+    c->orthographic = true;
+    c->orthographicSize = 10;  // 10 pixels a unit
+    c->nearClip = 0.3f;
+    c->farClip = 1000;
+    c->depth = depth;
+    c->clearFlags = clear;
+    c->useFog = false;
+    c->cullingMask = 1u << layer;
+    return c;
+  };
+  interfaceCamera("HUDCamera", 1, 8, CameraClearFlags::DepthOnly);
+  // Far inside the camera's range, in two corners: each wins only where depth was cleared.
+  quad("TopLeft", {500 - 4.5f, 9, 900}, {2, 2}, {1, 0.8f, 0, 1}, 8);
+  quad("BottomRight", {500 + 4.5f, -9, 900}, {2, 2}, {1, 0.8f, 0, 1}, 8);
+  auto yellowAt = [](const RgbaImage& img, int x, int y) { return colourDistance(img.pixel(x, y), 0xffcc00ff) <= 3; };
+  RgbaImage img = draw();
+  // Their outermost pixels (rows from the top: y 10..8 is 0..20, x -5.5..-3.5 is 5..25).
+  for (auto [x, y] : {std::pair{5, 0}, {24, 0}, {5, 19}, {24, 19}, {95, 180}, {114, 199}, {95, 199}, {114, 180}})
+    EXPECT_TRUE(yellowAt(img, x, y)) << "at " << x << ", " << y << std::hex << ": 0x" << img.pixel(x, y);
+  EXPECT_FALSE(yellowAt(img, kW / 2, kH / 2));
+
+  interfaceCamera("Overlay", 2, 9, CameraClearFlags::Nothing);
+  quad("Middle", {500, 0, 900}, {2, 2}, {1, 0.8f, 0, 1}, 9);
+  img = draw();
+  EXPECT_TRUE(yellowAt(img, kW / 2, kH / 2)) << std::hex << "0x" << img.pixel(kW / 2, kH / 2);
+  EXPECT_TRUE(yellowAt(img, 5, 0));
+}
+
 TEST_F(GlRendererTest, BlendsTranslucentMaterialsAndShadows) {
   MeshRenderer* glass = quad("Glass", {0, 0, 10}, {4, 4}, {1, 1, 1, 1});
   glass->material()->setColor({1, 1, 1, 0.5f});
