@@ -18,7 +18,10 @@
 //     start patches nor a game-over screen. Beside them, in the same rounds:
 //     one full-screen fill through the cheapest mesh program (the floor any
 //     drawn picture stands on) and the game's frame with its world undrawn
-//     (its own work: update, animation, scripts, GUI passes)
+//     (its own work: update, animation, scripts, GUI passes); and, for the
+//     run, what each part of its picture costs: the frame with that part left
+//     out (its renderers switched off while the world is drawn, or the
+//     interface camera), against the whole frame of the same round
 //   - peak memory (getrusage)
 // Runs on a private Xvfb display (Mesa llvmpipe), like the picture tests.
 #include <spawn.h>
@@ -41,6 +44,7 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/camera.h"
+#include "engine/ui/mesh_renderer.h"
 #include "game/run/in_game_script.h"
 #include "game/run/player_sensors.h"
 #include "game/track/patches_randomizer.h"
@@ -100,11 +104,28 @@ void present(DesktopWindow& w) {
   gl::glFinish();
 }
 
+// A part of the run's picture, by the paths of its renderers; or the
+// interface camera's whole pass.
+struct FramePart {
+  const char* name;
+  std::vector<const char*> paths;  // a renderer belongs when its path holds one of these
+  bool interfaceCamera = false;
+};
+const FramePart kFrameParts[] = {
+    {"road", {"/Ground/"}},  // the strip, its lane lines and curbs
+    {"land", {"/Scenery/Land"}},
+    {"trees, posts", {"/Scenery/Trees", "/Scenery/Posts"}},
+    {"obstacles, pickups", {"PFHandlesGroup/"}},
+    {"runner, enemy", {"Player/", "Enemy/"}},
+    {"interface", {}, true},
+};
+
 struct Game {
   std::unique_ptr<DesktopWindow> window;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<Runtime> runtime;
   bool drawing = true;
+  const FramePart* leftOut = nullptr;  // switched off while the world is drawn
 
   Game(const std::string& content, int scene, int multisample = WindowOptions{}.multisample) {
     window = std::make_unique<DesktopWindow>(benchWindow(multisample));
@@ -114,7 +135,11 @@ struct Game {
     runtime = std::make_unique<Runtime>(o);  // the store in memory, no files
     World& w = runtime->world();
     w.setRenderHook([this, &w] {
-      if (drawing) renderer->drawWorld(w, kWidth, kHeight);
+      if (!drawing) return;
+      std::vector<Component*>& off = leftOutComponents();
+      for (Component* c : off) c->setEnabled(false);
+      renderer->drawWorld(w, kWidth, kHeight);
+      for (Component* c : off) c->setEnabled(true);
     });
     runtime->feedInput = [](Input& in) { in.setScreen(kWidth, kHeight); };
     runtime->start(scene);
@@ -144,6 +169,40 @@ struct Game {
     drawing = true;
     return running() ? "" : "the run did not start or has ended";
   }
+  // The enabled components of the part left out, found again only when the
+  // world's components or the part change (paths are not cheap to build).
+  std::vector<Component*>& leftOutComponents() {
+    World& w = runtime->world();
+    if (!leftOut) {
+      partShown = nullptr;
+      leftOutList.clear();
+      return leftOutList;
+    }
+    w.collectIfChanged(renderers, renderersSeen);
+    if (partShown == leftOut && partSeen == renderersSeen) return leftOutList;
+    partShown = leftOut;
+    partSeen = renderersSeen;
+    leftOutList.clear();
+    if (leftOut->interfaceCamera) {
+      if (auto* c = w.findComponent<Camera>("HUDMainGroup/HUDCamera"); c && c->enabled()) leftOutList.push_back(c);
+      return leftOutList;
+    }
+    for (MeshRenderer* r : renderers) {
+      if (!r->enabled()) continue;
+      const std::string path = r->gameObject().path();
+      for (const char* p : leftOut->paths)
+        if (path.find(p) != std::string::npos) {
+          leftOutList.push_back(r);
+          break;
+        }
+    }
+    return leftOutList;
+  }
+  std::vector<MeshRenderer*> renderers;
+  uint64_t renderersSeen = 0, partSeen = 0;
+  const FramePart* partShown = nullptr;
+  std::vector<Component*> leftOutList;
+
   bool running() {
     auto* game = runtime->world().findComponent<InGameScriptCS>("Player");
     return game && game->iMenuStatus == 0 && !game->bGameOver && !game->isEnergyZero() && !game->isGamePaused();
@@ -446,6 +505,7 @@ struct SceneFrames {
   double emptyCpu = 0, sceneCpu = 0;
   double fill = 0, fillRatio = 0;          // one full-screen fill, the floor
   double undrawn = 0, undrawnRatio = 0;    // the game's frame without drawing its world
+  std::vector<double> partCosts;           // of each of kFrameParts, in empty frames (when broken down)
   int samples = 0;                         // multisampling asked for
   RenderStats stats;
   std::string failure;  // empty when measured as meant
@@ -454,7 +514,7 @@ struct SceneFrames {
 // Pictures of what the frame figures measured go here when set (--pictures DIR).
 std::filesystem::path pictureDir;
 
-SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, int multisample) {
+SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, int multisample, bool breakDown = false) {
   Game g(content, scene, multisample);
   SceneFrames f;
   f.samples = g.window->multisample();
@@ -464,6 +524,7 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
   emptyFrames(*g.window, kWarmFrames);
   fill.frames(*g.window, kWarmFrames);
   std::vector<double> empty, drawn, ratio, emptyCpu, drawnCpu, filled, fillRatio, undrawn, undrawnRatio;
+  std::vector<std::vector<double>> partCosts(breakDown ? std::size(kFrameParts) : 0);
   for (int r = 0; r < kRounds; ++r) {
     FrameCost e = emptyFrames(*g.window, kRoundFrames);
     empty.push_back(e.wall);
@@ -472,6 +533,7 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
     for (int i = 0; i < kRoundFrames; ++i) g.frame();
     drawn.push_back((now() - t0) / kRoundFrames);
     drawnCpu.push_back((cpuNow() - c0) / kRoundFrames);
+    f.stats = g.renderer->stats();  // of a whole frame, not one with a part left out
     ratio.push_back(drawn.back() / empty.back());
     filled.push_back(fill.frames(*g.window, kRoundFrames).wall);
     fillRatio.push_back(filled.back() / empty.back());
@@ -486,7 +548,16 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
     g.drawing = true;
     undrawn.push_back((now() - t0) / kRoundFrames);
     undrawnRatio.push_back(undrawn.back() / empty.back());
+    // Each part left out in turn, against the whole frame of this round.
+    for (size_t k = 0; k < partCosts.size(); ++k) {
+      g.leftOut = &kFrameParts[k];
+      t0 = now();
+      for (int i = 0; i < kRoundFrames; ++i) g.frame();
+      g.leftOut = nullptr;
+      partCosts[k].push_back((drawn.back() - (now() - t0) / kRoundFrames) / empty.back());
+    }
   }
+  for (const std::vector<double>& costs : partCosts) f.partCosts.push_back(median(costs));
   f.empty = median(empty);
   f.scene = median(drawn);
   f.ratio = median(ratio);
@@ -496,7 +567,6 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
   f.undrawnRatio = median(undrawnRatio);
   f.emptyCpu = median(emptyCpu);
   f.sceneCpu = median(drawnCpu);
-  f.stats = g.renderer->stats();
   if (!pictureDir.empty())
     g.frame(pictureDir / ("scene" + std::to_string(scene) + "-" + std::to_string(multisample) + "x.png"));
   if (endlessRun && !g.running()) f.failure = "the run ended while measured";
@@ -513,6 +583,11 @@ void printFrames(const char* what, const SceneFrames& f, const char* goal) {
   std::printf("    %-22s one full-screen fill %6.2f ms, ratio %5.2f (the floor of any drawn scene);"
               " the game without drawing its world %6.2f ms, ratio %5.2f\n",
               "", f.fill * 1e3, f.fillRatio, f.undrawn * 1e3, f.undrawnRatio);
+  if (f.partCosts.empty()) return;
+  std::printf("    %-22s its parts, each the frame's ratio less its ratio without it:", "");
+  for (size_t k = 0; k < f.partCosts.size(); ++k)
+    std::printf("%s %s %.2f", k ? "," : "", kFrameParts[k].name, f.partCosts[k]);
+  std::printf("\n");
 }
 
 long peakKilobytes() {
@@ -648,7 +723,7 @@ int main(int argc, char** argv) {
   // window got another, at 4x.
   std::vector<SceneFrames> runs, fixtures;
   for (int samples = samplesAsked ? *samplesAsked : WindowOptions{}.multisample; !startOnly;) {
-    runs.push_back(sceneFrames({}, 1, true, samples));
+    runs.push_back(sceneFrames({}, 1, true, samples, runs.empty()));
     if (!runs.back().failure.empty()) {
       std::printf("bench_desktop: the game run could not be measured: %s\n", runs.back().failure.c_str());
       return 1;
