@@ -136,9 +136,9 @@ float largestPart(Vec3 v) { return std::max(std::max(std::fabs(v.x), std::fabs(v
 // The segment's box, widened by far more than the slab test's rounding can
 // reach (a hundred thousandth of its coordinates): a node box clear of it on
 // some axis is one the slab test rejects, so passed-by children are mostly
-// checked with a few comparisons instead of the test itself. Empty when the
-// segment is endless or its direction extreme: then the box is everywhere
-// and the test decides alone.
+// checked with a few comparisons instead of the test itself. For an endless
+// segment or an extreme direction the box is everywhere, so the test decides
+// alone.
 Aabb clearanceBox(Vec3 origin, Vec3 direction, float maxT) {
   const float longest = largestPart(direction);
   if (!std::isfinite(maxT) || !(maxT >= 0) || !(longest <= 1e6f)) {
