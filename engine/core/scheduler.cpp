@@ -20,7 +20,9 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::beginWait(TaskRecord& r, TaskWait kind, float delay) {
+  if (r.wait != TaskWait::None) --waiting_[size_t(r.wait)];
   r.wait = kind;
+  ++waiting_[size_t(kind)];
   const Time& t = world_.time();
   switch (kind) {
     case TaskWait::FixedStep:
@@ -59,9 +61,11 @@ void Scheduler::start(Component& owner, Task task) {
   TaskRecord& r = *rec;
   records_.push_back(std::move(rec));
   resumeRecord(r);
+  if (passDepth_ == 0) compact();  // one that ended at once: no pass may come to clear it
 }
 
 void Scheduler::resumeRecord(TaskRecord& r) {
+  if (r.wait != TaskWait::None) --waiting_[size_t(r.wait)];
   r.wait = TaskWait::None;
   r.running = true;
   bool ok = world_.guarded(*r.owner, "task", [&] { r.current.resume(); });
@@ -99,6 +103,7 @@ size_t Scheduler::runningTasks() const {
 }
 
 void Scheduler::resumeWhere(TaskWait kind) {
+  if (waiting_[size_t(kind)] == 0) return;
   ++passDepth_;
   const Time& t = world_.time();
   const size_t n = records_.size();  // tasks started in this pass wait for the next
@@ -135,6 +140,8 @@ void Scheduler::compact() {
     }
     if (r->root) r->root.destroy();
     r->root = {};
+    if (r->wait != TaskWait::None) --waiting_[size_t(r->wait)];
+    r->wait = TaskWait::None;
     spareRecords_.push_back(std::move(r));
   }
   records_.resize(kept);

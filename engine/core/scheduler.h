@@ -57,6 +57,8 @@ class Scheduler {
   bool inEndOfFrame_ = false;
   bool anyDead_ = false;  // a record was ended since the last compact()
   int passDepth_ = 0;
+  // Records waiting, by kind (TaskWait): a pass with none to wake is skipped.
+  int waiting_[5] = {};
 };
 
 }  // namespace gm

@@ -60,6 +60,39 @@ TEST_F(TaskTest, RunsAtOnceUntilTheFirstWaitThenAfterUpdate) {
   EXPECT_EQ(t, (std::vector<std::string>{"fixed", "update", "task-frame", "late"}));
 }
 
+// A resume pass is skipped while no task waits for it; tasks stopped while
+// waiting, ended at once, or started again in their places must leave the
+// kinds still waited for counted, or their tasks would never wake.
+TEST_F(TaskTest, EveryKindOfWaitWakesAfterOthersWereStoppedEndedOrReplaced) {
+  auto waitOnce = [](WaitAwaiter w, const char* name) -> Task {
+    co_await w;
+    trace(name);
+  };
+  GameObject* other = world.createObject("Other");
+  Probe* otherProbe = other->addComponent<Probe>();
+  world.frame(1.0 / 60);
+  for (int round = 0; round < 2; ++round) {
+    // Waits that will never be woken: their owner goes first.
+    otherProbe->startTask(waitOnce(endOfFrame(), "never"));
+    otherProbe->startTask(waitOnce(nextFixedStep(), "never"));
+    otherProbe->startTask([]() -> Task { co_return; }());  // ends at once
+    other->setActive(false);
+    probe->startTask(waitOnce(endOfFrame(), "end-of-frame"));
+    probe->startTask(waitOnce(nextFixedStep(), "step"));
+    probe->startTask(waitOnce(nextFrame(), "frame"));
+    probe->startTask(waitOnce(seconds(0.01f), "seconds"));
+    t.clear();
+    world.frame(0.02);
+    world.frame(0.02);
+    std::vector<std::string> woke;
+    for (const std::string& s : t)
+      if (s != "fixed" && s != "update" && s != "late") woke.push_back(s);
+    EXPECT_EQ(woke, (std::vector<std::string>{"step", "frame", "seconds", "end-of-frame"})) << "round " << round;
+    other->setActive(true);
+  }
+  EXPECT_EQ(world.scheduler().runningTasks(), 0u);
+}
+
 TEST_F(TaskTest, FixedStepWaitResumesAfterEachStep) {
   probe->startTask([]() -> Task {
     for (int i = 0; i < 3; ++i) {
