@@ -548,13 +548,23 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
     g.drawing = true;
     undrawn.push_back((now() - t0) / kRoundFrames);
     undrawnRatio.push_back(undrawn.back() / empty.back());
-    // Each part left out in turn, against the whole frame of this round.
+  }
+  if (!pictureDir.empty())  // of the stretch the figures above measured
+    g.frame(pictureDir / ("scene" + std::to_string(scene) + "-" + std::to_string(multisample) + "x.png"));
+  // Each part left out in turn, against a whole frame and an empty one of the
+  // same round. These rounds come after the figures above, so those cover the
+  // same stretch of the run at every sample count and in every version.
+  for (int r = 0; r < kRounds && !partCosts.empty(); ++r) {
+    const double e = emptyFrames(*g.window, kRoundFrames).wall;
+    double t0 = now();
+    for (int i = 0; i < kRoundFrames; ++i) g.frame();
+    const double whole = (now() - t0) / kRoundFrames;
     for (size_t k = 0; k < partCosts.size(); ++k) {
       g.leftOut = &kFrameParts[k];
       t0 = now();
       for (int i = 0; i < kRoundFrames; ++i) g.frame();
       g.leftOut = nullptr;
-      partCosts[k].push_back((drawn.back() - (now() - t0) / kRoundFrames) / empty.back());
+      partCosts[k].push_back((whole - (now() - t0) / kRoundFrames) / e);
     }
   }
   for (const std::vector<double>& costs : partCosts) f.partCosts.push_back(median(costs));
@@ -567,8 +577,6 @@ SceneFrames sceneFrames(const std::string& content, int scene, bool endlessRun, 
   f.undrawnRatio = median(undrawnRatio);
   f.emptyCpu = median(emptyCpu);
   f.sceneCpu = median(drawnCpu);
-  if (!pictureDir.empty())
-    g.frame(pictureDir / ("scene" + std::to_string(scene) + "-" + std::to_string(multisample) + "x.png"));
   if (endlessRun && !g.running()) f.failure = "the run ended while measured";
   return f;
 }
