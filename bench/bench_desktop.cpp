@@ -55,6 +55,7 @@
 #include "render/camera_matrices.h"
 #include "render/gl_program.h"
 #include "render/image_file.h"
+#include "render/instance_slots.h"
 #include "render/overlay.h"
 #include "render/renderer.h"
 #include "tests/desktop/xvfb_display.h"
@@ -439,19 +440,8 @@ class FullScreenFill {
     glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_[1]);
     glBufferData(GL_ARRAY_BUFFER, sizeof instance, instance, GL_STATIC_DRAW);
-    const GLsizei stride = kInstanceFloats * sizeof(float);
-    for (int col = 0; col < 4; ++col) {
-      glEnableVertexAttribArray(GLuint(kAttribInstanceModel + col));
-      glVertexAttribPointer(GLuint(kAttribInstanceModel + col), 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(size_t(col) * 4 * sizeof(float)));
-      glVertexAttribDivisor(GLuint(kAttribInstanceModel + col), 1);
-    }
-    for (int col = 0; col < 3; ++col) {
-      glEnableVertexAttribArray(GLuint(kAttribInstanceNormal + col));
-      glVertexAttribPointer(GLuint(kAttribInstanceNormal + col), 3, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>((16 + size_t(col) * 3) * sizeof(float)));
-      glVertexAttribDivisor(GLuint(kAttribInstanceNormal + col), 1);
-    }
+    enableInstanceSlots();
+    pointInstanceSlots(0);
     glBindVertexArray(0);
   }
   ~FullScreenFill() {

@@ -21,6 +21,7 @@
 #include "render/gl_api.h"
 #include "render/glyph_buffer.h"
 #include "render/gl_program.h"
+#include "render/instance_slots.h"
 #include "render/mesh_chunks.h"
 #include "render/mip_chain.h"
 #include "render/overlay.h"
@@ -82,10 +83,7 @@ GpuMesh uploadMesh(const Mesh& mesh) {
   attrib(kAttribColor, 4, 8);
   // The instance slots advance once per instance; drawBatch points them into
   // the frame's instance buffer before each draw.
-  for (int slot = kAttribInstanceModel; slot < kAttribInstanceNormal + 3; ++slot) {
-    glEnableVertexAttribArray(GLuint(slot));
-    glVertexAttribDivisor(GLuint(slot), 1);
-  }
+  enableInstanceSlots();
   const std::vector<uint32_t> indices = drawableIndices(mesh);
   for (const MeshChunk& c : meshChunks(mesh)) g.chunks.push_back({c.firstIndex, c.indexCount});
   glGenBuffers(1, &g.ibo);
@@ -520,14 +518,7 @@ struct Renderer::Impl {
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const GLsizei stride = kInstanceFloats * sizeof(float);
-    const size_t base = size_t(b.instance) * kInstanceFloats;
-    for (int col = 0; col < 4; ++col)
-      glVertexAttribPointer(GLuint(kAttribInstanceModel + col), 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>((base + size_t(col) * 4) * sizeof(float)));
-    for (int col = 0; col < 3; ++col)
-      glVertexAttribPointer(GLuint(kAttribInstanceNormal + col), 3, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>((base + 16 + size_t(col) * 3) * sizeof(float)));
+    pointInstanceSlots(b.instance);
     // One call for each run of chunks in view (nearly always one run).
     const size_t chunks = g.chunks.size();
     for (size_t k = 0; k < chunks;) {
