@@ -389,17 +389,24 @@ void Planner::bucketLeads() {
   leadFloor_ = bottom;
   leadBuckets_ = int((top - bottom) / kLeadBucket) + 1;
   auto bucketOf = [&](float lead) { return std::clamp(int((lead - bottom) / kLeadBucket), 0, leadBuckets_ - 1); };
-  bucketStart_.assign(size_t(leadBuckets_) + 1, 0);
+  auto kindOf = [](const Lead& l) { return l.inAir ? 0 : (l.ducked ? 2 : 1); };  // no phase is ducked in the air
+  bucketStart_.assign(size_t(leadBuckets_ * kSensorKinds) + 1, 0);
+  std::array<int16_t, kPhases> firstBucket{}, lastBucket{};
   for (int a = 0; a < n; ++a) {
-    firstBucket_[size_t(a)] = bucketOf(low[size_t(a)]);
-    for (int b = firstBucket_[size_t(a)], last = bucketOf(high[size_t(a)]); b <= last; ++b) ++bucketStart_[size_t(b) + 1];
+    firstBucket[size_t(a)] = int16_t(bucketOf(low[size_t(a)]));
+    lastBucket[size_t(a)] = int16_t(bucketOf(high[size_t(a)]));
+    const int kind = kindOf(leads_[size_t(a)]);
+    for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b) ++bucketStart_[size_t(b * kSensorKinds + kind) + 1];
   }
   for (size_t b = 1; b < bucketStart_.size(); ++b) bucketStart_[b] += bucketStart_[b - 1];
   bucketPhases_.resize(size_t(bucketStart_.back()));
   bucketFill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-  for (int a = 0; a < n; ++a)
-    for (int b = firstBucket_[size_t(a)], last = bucketOf(high[size_t(a)]); b <= last; ++b)
-      bucketPhases_[size_t(bucketFill_[size_t(b)]++)] = int16_t(a);
+  for (int a = 0; a < n; ++a) {
+    const Lead& l = leads_[size_t(a)];
+    const BucketEntry e{int16_t(a), firstBucket[size_t(a)], order_[size_t(a)], int16_t(l.offset), l.lead, l.kernel};
+    for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b)
+      bucketPhases_[size_t(bucketFill_[size_t(b * kSensorKinds + kindOf(l))]++)] = e;
+  }
 }
 
 void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontLateral) {
@@ -453,10 +460,6 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
     pushed += std::max(0.f, patchEnds_[size_t(e)].extra);
     pulled += std::max(0.f, -patchEnds_[size_t(e)].extra);
   }
-  struct Runner {
-    int phase;
-    bool ducked, inAir;
-  };
   const int reached = reachable_[size_t(i)];
   const std::vector<Obstacle>& obstacles = track.obstacles();
   for (size_t o = 0; o < obstacles.size(); ++o) {
@@ -482,33 +485,37 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
     float last = std::floor((hi - base + pulled + 1 - leadFloor_) / kLeadBucket);
     if (!(first >= 0)) first = 0;
     if (!(last < float(leadBuckets_))) last = float(leadBuckets_ - 1);
+    const bool kindMeets[kSensorKinds] = {true, standingMeets, duckedMeets};
     for (int q0 = int(first), q = q0, q1 = int(last); q <= q1; ++q)
-      for (int k = bucketStart_[size_t(q)], end = bucketStart_[size_t(q) + 1]; k < end; ++k) {
-        const int a = bucketPhases_[size_t(k)];
-        if (a >= reached || std::max(firstBucket_[size_t(a)], q0) != q) continue;
-        const Lead& l = leads_[size_t(a)];
-        if (!l.inAir && !(l.ducked ? duckedMeets : standingMeets)) continue;
-        const float at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
-        if (!(at >= lo && at <= hi)) continue;
-        const Runner e{order_[size_t(a)], l.ducked, l.inAir};
-        // Along first: most phases' sensors are short of the box or past it.
-        const float half = e.ducked ? 0.5f : 1.f;
-        const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
-        const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
-        if (!hitSides && !hitFront) continue;
-        if (e.inAir && !meetsHeight(airHeight(e.phase, i) - b.ground, e.ducked)) continue;
-        if (!masks.known) {
-          // The box's lanes stay the same for the whole plan.
-          for (int d = 0; d < 2; ++d) {
-            const float s = d ? 0.5f : 1.f;
-            masks.sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
-            masks.front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
+      for (int kind = 0; kind < kSensorKinds; ++kind) {
+        if (!kindMeets[kind]) continue;
+        const bool inAir = kind == 0, ducked = kind == 2;
+        for (int k = bucketStart_[size_t(q * kSensorKinds + kind)], end = bucketStart_[size_t(q * kSensorKinds + kind) + 1];
+             k < end; ++k) {
+          const BucketEntry& l = bucketPhases_[size_t(k)];
+          if (l.a >= reached) break;
+          if (std::max(int(l.firstBucket), q0) != q) continue;
+          const float at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
+          if (!(at >= lo && at <= hi)) continue;
+          // Along first: most phases' sensors are short of the box or past it.
+          const float half = ducked ? 0.5f : 1.f;
+          const bool hitSides = alongHits(b, at, r.sidesHalfAlong * half);
+          const bool hitFront = alongHits(b, at + frontAlong, r.frontHalfAlong * half);
+          if (!hitSides && !hitFront) continue;
+          if (inAir && !meetsHeight(airHeight(l.phase, i) - b.ground, ducked)) continue;
+          if (!masks.known) {
+            // The box's lanes stay the same for the whole plan.
+            for (int d = 0; d < 2; ++d) {
+              const float s = d ? 0.5f : 1.f;
+              masks.sides[d] = lateralMask(b, r.sidesHalfLateral * s, 0);
+              masks.front[d] = lateralMask(b, r.frontHalfLateral * s, frontLateral);
+            }
+            masks.known = true;
           }
-          masks.known = true;
+          const int d = ducked ? 1 : 0;
+          const uint64_t g = (hitSides ? masks.sides[d] : 0) | (hitFront ? masks.front[d] : 0);
+          if (g) block(l.phase, allGroups(g)), any = true;
         }
-        const int d = e.ducked ? 1 : 0;
-        const uint64_t g = (hitSides ? masks.sides[d] : 0) | (hitFront ? masks.front[d] : 0);
-        if (g) block(e.phase, allGroups(g)), any = true;
       }
   }
   blockedAny_[size_t(i)] = any;

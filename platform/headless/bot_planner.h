@@ -208,12 +208,20 @@ class Planner {
   // this plan, in buckets kLeadBucket wide (a phase in each bucket its range
   // meets): a box near a step is checked only against the phases whose
   // lead can bring them near it.
+  // Each bucket lists its phases in three runs, by what a box's height is
+  // tested against (in the air, standing, ducked), each run by order_ index:
+  // a box above or below the ground sensors skips a whole run, and a run
+  // ends at the first phase not yet reachable.
   static constexpr float kLeadBucket = 4;
+  static constexpr int kSensorKinds = 3;
+  struct BucketEntry {
+    int16_t a = 0, firstBucket = 0, phase = 0, offset = 0;  // order_ index, the first bucket it is in
+    float lead = 0, kernel = 0;                            // as in leads_
+  };
   float leadFloor_ = 0;
   int leadBuckets_ = 0;
-  std::array<int, kPhases> firstBucket_{};       // by order_
-  std::vector<int> bucketStart_, bucketFill_;   // by bucket
-  std::vector<int16_t> bucketPhases_;           // order_ indices
+  std::vector<int> bucketStart_, bucketFill_;  // by bucket x kSensorKinds + kind
+  std::vector<BucketEntry> bucketPhases_;
   void bucketLeads();
   // What the backward pass reads of each phase.
   struct Link {
