@@ -329,7 +329,7 @@ void Animation::start() {
 void Animation::update() {
   advance(world().time().deltaTime());
   startDueQueued();
-  pose();
+  if (world().renderSettings().drawn) pose();
   finishEnded();
 }
 

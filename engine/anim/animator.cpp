@@ -185,7 +185,7 @@ void Animator::update() {
     int t = readyTransition(before, normalized(current_, currentTime_));
     if (t >= 0) beginTransition(size_t(t));
   }
-  pose();
+  if (world().renderSettings().drawn) pose();
 }
 
 void Animator::pose() {

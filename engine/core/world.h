@@ -65,6 +65,9 @@ struct RenderSettings {
   Color fogColor{0.75f, 0.82f, 0.9f, 1.f};
   float fogStart = 150.f, fogEnd = 900.f;
   Color ambient{0.45f, 0.45f, 0.5f, 1.f};
+  // Off where no frame of the world is ever drawn (a headless bot's run):
+  // animations then keep their clocks and events but pose no bones.
+  bool drawn = true;
 };
 
 enum class GuiEventType { Layout, MouseDown, MouseUp, KeyDown, KeyUp, Repaint };

@@ -421,6 +421,13 @@ int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
     std::function<void(Input&)> feed;
     ~RestoreFeed() { rt.feedInput = feed; }
   } restore{runtime, previousFeed};
+  // Headless, no frame is drawn: the bones' poses would go unread.
+  struct RestoreDrawn {
+    RenderSettings& settings;
+    bool drawn;
+    ~RestoreDrawn() { settings.drawn = drawn; }
+  } restoreDrawn{w.renderSettings(), w.renderSettings().drawn};
+  w.renderSettings().drawn = false;
 
   // A player starts at the start scene; the time limit covers every run.
   runtime.start(0);

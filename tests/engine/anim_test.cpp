@@ -389,6 +389,25 @@ TEST_F(AnimRig, DisabledPlayerOrZeroTimeScaleFreezesThePose) {
   expectVec(bodyPos(), {5, 0, 0});
 }
 
+TEST_F(AnimRig, AnUndrawnWorldKeepsClipClocksAndEventsButPosesNoBones) {
+  Animation* a = addPlayer();
+  a->play("jump");
+  world.renderSettings().drawn = false;
+  body->transform().setLocalPosition({1, 1, 1});
+  run(0.25);
+  EXPECT_FLOAT_EQ(a->state("jump").time, 0.25f);
+  EXPECT_TRUE(a->isPlaying("jump"));
+  expectVec(bodyPos(), {1, 1, 1});
+  // A once clip still ends on time: what the game reads stays the same.
+  run(0.5);
+  EXPECT_FALSE(a->isPlaying("jump"));
+  a->play("walk");
+  run(0.25);
+  world.renderSettings().drawn = true;
+  world.frame(0);
+  expectVec(bodyPos(), {2.5f, 0, 0});
+}
+
 TEST_F(AnimRig, UnanimatedBonesKeepTheirPoseAndMissingPathsAreLoggedOnce) {
   AnimationClip clip = *library.clip("walk");
   clip.name = "lost";
