@@ -329,13 +329,11 @@ void Planner::sampleGround(Track& track, float lip) {
   for (size_t c = 0; c < count; ++c) {
     const float at = cell0_ + (float(c) + 0.5f) * kCell;
     Cell cell;
+    std::array<float, 3> heights{};
+    cell.lanes = track.groundAcross(at, heights);
     bool found = false;
-    for (int lane : {0, -1, 1}) {
-      float h = 0;
-      if (!track.ground(at, lane, h)) continue;
-      cell.lanes |= uint8_t(1 << (lane + 1));
-      if (!found) cell.height = h, found = true;
-    }
+    for (int lane : {0, -1, 1})
+      if (!found && (cell.lanes & (1 << (lane + 1)))) cell.height = heights[size_t(lane + 1)], found = true;
     if (found) lip = cell.height;
     else cell.height = lip;
     cell.lip = lip;

@@ -37,6 +37,14 @@ class Track {
   // Whether there is ground under `along` in the middle of lane -1, 0 or 1,
   // and its height there.
   virtual bool ground(float along, int lane, float& height) = 0;
+  // The same in lanes 0, -1 and 1, asked in that order: bit lane + 1 is set
+  // where there is ground, its height in heights[lane + 1].
+  virtual uint8_t groundAcross(float along, std::array<float, 3>& heights) {
+    uint8_t lanes = 0;
+    for (int lane : {0, -1, 1})
+      if (ground(along, lane, heights[size_t(lane + 1)])) lanes |= uint8_t(1 << (lane + 1));
+    return lanes;
+  }
   // Where the patches the runner is on and heads for end, nearest first
   // (at most two); the runner crossing one moves a step's length further
   // than its speed that step.

@@ -212,24 +212,39 @@ bool TrackView::ground(float along, int lane, float& height) {
     height = 0;
     return true;
   }
-  const Vec2 xz = mid + leftNormal(dir) * (float(lane) * -kLaneWidth);
+  height = groundOfCell(mid + leftNormal(dir) * (float(lane) * -kLaneWidth));
+  return !std::isnan(height);
+}
+
+uint8_t TrackView::groundAcross(float along, std::array<float, 3>& heights) {
+  Vec2 mid, dir;
+  if (!path_.frameAt(from_ + along, mid, dir, groundHint_)) {
+    heights = {0, 0, 0};
+    return 7;
+  }
+  const Vec2 normal = leftNormal(dir);
+  uint8_t lanes = 0;
+  for (int lane : {0, -1, 1}) {
+    const float h = groundOfCell(mid + normal * (float(lane) * -kLaneWidth));
+    heights[size_t(lane + 1)] = h;
+    if (!std::isnan(h)) lanes |= uint8_t(1 << (lane + 1));
+  }
+  return lanes;
+}
+
+float TrackView::groundOfCell(Vec2 xz) {
   const int64_t cx = int64_t(std::floor(xz.x / kGroundSpacing)), cz = int64_t(std::floor(xz.y / kGroundSpacing));
   const uint64_t key = (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cz));
-  float h;
-  if (const float* known = ground_.find(key)) {
-    h = *known;
-  } else {
-    RaycastHit hit;
-    const Vec3 p{(float(cx) + 0.5f) * kGroundSpacing, 0, (float(cz) + 0.5f) * kGroundSpacing};
-    // From far above: a ramp ahead rises well over the runner.
-    h = !physics_ || physics_->linecast(p + Vec3{0, 400, 0}, p + Vec3{0, -200, 0}, ControllerScriptCS::kGroundMask, hit,
-                                        SensorHits::Ignore)
-            ? (physics_ ? hit.point.y : 0.f)
-            : std::nanf("");
-    ground_.add(key, h);
-  }
-  height = h;
-  return !std::isnan(h);
+  if (const float* known = ground_.find(key)) return *known;
+  RaycastHit hit;
+  const Vec3 p{(float(cx) + 0.5f) * kGroundSpacing, 0, (float(cz) + 0.5f) * kGroundSpacing};
+  // From far above: a ramp ahead rises well over the runner.
+  const float h = !physics_ || physics_->linecast(p + Vec3{0, 400, 0}, p + Vec3{0, -200, 0}, ControllerScriptCS::kGroundMask,
+                                                  hit, SensorHits::Ignore)
+                      ? (physics_ ? hit.point.y : 0.f)
+                      : std::nanf("");
+  ground_.add(key, h);
+  return h;
 }
 
 int TrackView::patchEnds(std::array<float, 2>& ends) const {

@@ -134,6 +134,7 @@ class TrackView : public Track {
   // Pickups still lying on the track, as (along, lateral).
   const std::vector<Vec2>& pickups() const { return pickups_; }
   bool ground(float along, int lane, float& height) override;
+  uint8_t groundAcross(float along, std::array<float, 3>& heights) override;
   int patchEnds(std::array<float, 2>& ends) const override;
   // The path's heading where the plan starts.
   Vec2 heading() const { return heading_; }
@@ -149,6 +150,8 @@ class TrackView : public Track {
   };
   const Seen& seen(Transform& t, bool obstacle);
   std::vector<Collider*>& collidersOf(Transform& t);
+  // The ground's height in the world cell holding `xz` (NaN: none), cast once per cell.
+  float groundOfCell(Vec2 xz);
 
   PathSamples path_;
   PhysicsWorld* physics_ = nullptr;
