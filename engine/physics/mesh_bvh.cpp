@@ -161,6 +161,26 @@ bool clearOf(const Aabb& node, const Aabb& clearance) {
 }  // namespace
 
 bool MeshBvh::raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint) const {
+  // Most casts straight down are settled by the grid without a walk.
+  uint32_t nearest;
+  switch (cover_.nearest(origin, direction, maxT, nearest)) {
+    case VerticalCover::Nearest::None:
+      return false;
+    case VerticalCover::Nearest::Hit: {
+      const RayTriangle& tri = rayTriangles_[nearest];
+      float th;
+      if (!rayTriangleEdges(origin, direction, tri.a, tri.e1, tri.e2, maxT, th)) break;  // never, but the walk decides
+      t = th;
+      triangle = nearest;
+      return true;
+    }
+    case VerticalCover::Nearest::Unknown:
+      break;
+  }
+  return walk(origin, direction, maxT, t, triangle, hint);
+}
+
+bool MeshBvh::walk(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint) const {
   if (nodes_.empty()) return false;
   RaySegment ray = makeRaySegment(origin, direction, maxT);
   const SlabRay slabs(ray);

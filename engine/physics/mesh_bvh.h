@@ -47,8 +47,12 @@ class MeshBvh {
 
   // Nearest triangle along origin + t * direction with t in [0, maxT]; the
   // direction need not be unit length (t is in its units). Two-sided.
-  // With a hint, the same answer, usually sooner for a ray near the hint's last.
+  // With a hint, the same answer, usually sooner for a ray near the hint's
+  // last. A cast straight along y that the grid (cover()) settles skips the
+  // walk and leaves the hint as it was: the answer is the walk's, to the bit.
   bool raycast(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint = nullptr) const;
+  // The tree walk alone, whatever the direction.
+  bool walk(Vec3 origin, Vec3 direction, float maxT, float& t, uint32_t& triangle, WalkHint* hint = nullptr) const;
 
   // The triangles by where they lie seen from above, for casts straight down.
   const VerticalCover& cover() const { return cover_; }

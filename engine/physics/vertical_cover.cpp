@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gm {
 
@@ -48,13 +49,15 @@ VerticalCover::VerticalCover(const std::vector<Vec3>& corners) {
     f.roundingPerSize =
         kRounding * (magnitude(e1x, e1z) + magnitude(e2x, e2z) + magnitude(e2x - e1x, e2z - e1z)) / std::fabs(det);
     if (!std::isfinite(f.ux + f.uz + f.vx + f.vz + f.roundingPerSize)) continue;
+    f.triangle = uint32_t(t);
     faces_.push_back(f);
     kept.push_back(uint32_t(t));
   }
 
-  // About two cells a triangle, square, at most kMaxCellsPerAxis a side.
+  // About eight cells a triangle (a cell then lists four or so), square, at
+  // most kMaxCellsPerAxis a side.
   const double width = std::max(double(x1) - x0_, 1e-3), depth = std::max(double(z1) - z0_, 1e-3);
-  double cell = std::sqrt(width * depth / (2.0 * double(count)));
+  double cell = std::sqrt(width * depth / (8.0 * double(count)));
   cell = std::max({cell, width / kMaxCellsPerAxis, depth / kMaxCellsPerAxis});
   inverseCell_ = float(1.0 / cell);
   columns_ = std::clamp(int(width * inverseCell_) + 1, 1, kMaxCellsPerAxis + 1);
@@ -84,6 +87,47 @@ VerticalCover::VerticalCover(const std::vector<Vec3>& corners) {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) faceOfEntry_[filled[size_t(r) * size_t(columns_) + size_t(c)]++] = k;
   }
+  markDoubtfulCells(corners, kept);
+}
+
+// The ray-triangle test's answer strays past a triangle's outline by its
+// edge allowance (a millionth of the barycentrics, so of an edge) and a few
+// float steps of the coordinates; kReach of the longest edge and of the
+// largest coordinate covers both a hundredfold.
+void VerticalCover::markDoubtfulCells(const std::vector<Vec3>& corners, const std::vector<uint32_t>& kept) {
+  constexpr double kReach = 1e-5;
+  const size_t count = corners.size() / 3;
+  double size = 1, longest = 0;
+  for (size_t t = 0; t < count; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const Vec3 &p = corners[3 * t + size_t(k)], &q = corners[3 * t + size_t((k + 1) % 3)];
+      size = std::max({size, double(std::fabs(p.x)), double(std::fabs(p.y)), double(std::fabs(p.z))});
+      longest = std::max(longest, magnitude(double(q.x) - p.x, double(q.z) - p.z));
+    }
+  // Origins beyond a few times the mesh's own size are left to the tree.
+  originSizeLimit_ = 4 * size + 1000;
+  largestFace_ = size;
+  const double reach = kReach * (longest + originSizeLimit_);
+  borderCells_ = float(reach * inverseCell_ + 1e-3);
+  doubtfulCell_.assign(size_t(columns_) * size_t(rows_), 0);
+  std::vector<bool> judged(count, false);
+  for (uint32_t t : kept) judged[t] = true;
+  for (size_t t = 0; t < count; ++t) {
+    if (judged[t]) continue;
+    const Vec3 &a = corners[3 * t], &b = corners[3 * t + 1], &c = corners[3 * t + 2];
+    const double lowX = std::min({a.x, b.x, c.x}) - reach, highX = std::max({a.x, b.x, c.x}) + reach;
+    const double lowZ = std::min({a.z, b.z, c.z}) - reach, highZ = std::max({a.z, b.z, c.z}) + reach;
+    int c0 = 0, c1 = columns_ - 1, r0 = 0, r1 = rows_ - 1;  // a corner that is not finite reaches everywhere
+    if (std::isfinite(lowX + highX + lowZ + highZ)) {
+      auto at = [&](double v, float origin, int cells) {
+        return int(std::clamp(std::floor((v - origin) * inverseCell_), 0.0, double(cells - 1)));
+      };
+      c0 = at(lowX, x0_, columns_), c1 = at(highX, x0_, columns_);
+      r0 = at(lowZ, z0_, rows_), r1 = at(highZ, z0_, rows_);
+    }
+    for (int r = r0; r <= r1; ++r)
+      for (int col = c0; col <= c1; ++col) doubtfulCell_[size_t(r) * size_t(columns_) + size_t(col)] = 1;
+  }
 }
 
 bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
@@ -108,6 +152,58 @@ bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
     if (at >= slack && at <= double(maxT) - slack) return true;
   }
   return false;
+}
+
+VerticalCover::Nearest VerticalCover::nearest(Vec3 origin, Vec3 direction, float maxT, uint32_t& triangle) const {
+  if (direction.x != 0 || direction.z != 0 || !(direction.y != 0) || !(maxT > 0) || cellStart_.empty())
+    return Nearest::Unknown;
+  const double originSize = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
+  if (!(originSize <= originSizeLimit_)) return Nearest::Unknown;
+  const float fx = (origin.x - x0_) * inverseCell_, fz = (origin.z - z0_) * inverseCell_;
+  if (!(fx >= 0 && fz >= 0 && fx < float(columns_) && fz < float(rows_))) return Nearest::Unknown;
+  const int column = int(fx), row = int(fz);
+  // A triangle listed only in the next cell may still take a point this
+  // close to the border.
+  if (fx - float(column) < borderCells_ || float(column + 1) - fx < borderCells_ || fz - float(row) < borderCells_ ||
+      float(row + 1) - fz < borderCells_)
+    return Nearest::Unknown;
+  const size_t cell = size_t(row) * size_t(columns_) + size_t(column);
+  if (doubtfulCell_[cell]) return Nearest::Unknown;
+
+  // One slack for every triangle, for the largest of them: a hit surely
+  // lies within it of the ray-triangle test's distance.
+  const double dy = direction.y, perY = 1 / dy, span = double(maxT) * std::fabs(dy);
+  const double slack = kRounding * 10 * (std::max(largestFace_, originSize) + span) / std::fabs(dy);
+  const double x = origin.x, z = origin.z, y = origin.y, end = double(maxT);
+  // The nearest sure hit, and the lowest distance any other triangle over
+  // the point may be met at.
+  uint32_t best = 0;
+  double bestAt = std::numeric_limits<double>::infinity(), othersFrom = bestAt;
+  bool considered = false;
+  for (uint32_t k = cellStart_[cell], last = cellStart_[cell + 1]; k < last; ++k) {
+    const Face& f = faces_[faceOfEntry_[k]];
+    const double sx = x - f.ax, sz = z - f.az;
+    const double u = sx * f.ux + sz * f.uz, v = sx * f.vx + sz * f.vz, w = 1 - u - v;
+    const double margin = kInside + f.roundingPerSize * std::max(f.size, originSize);
+    if (u < -margin || v < -margin || w < -margin) continue;  // surely outside
+    const double at = (f.ay + u * f.rise1 + v * f.rise2 - y) * perY;
+    if (at < -slack || at > end + slack) continue;  // surely off the segment
+    considered = true;
+    const bool sure = u >= margin && v >= margin && w >= margin && at >= slack && at <= end - slack;
+    if (sure && at < bestAt) {
+      othersFrom = std::min(othersFrom, bestAt - slack);
+      bestAt = at;
+      best = k;
+    } else {
+      othersFrom = std::min(othersFrom, at - slack);  // also a height that is not a number
+      if (at != at) return Nearest::Unknown;
+    }
+  }
+  if (!considered) return Nearest::None;
+  // Every other triangle the cast may meet lies surely further along.
+  if (!(bestAt < std::numeric_limits<double>::infinity()) || !(othersFrom > bestAt + slack)) return Nearest::Unknown;
+  triangle = faces_[faceOfEntry_[best]].triangle;
+  return Nearest::Hit;
 }
 
 }  // namespace gm

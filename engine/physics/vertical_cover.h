@@ -23,6 +23,16 @@ class VerticalCover {
   // straight along y are answered; false says nothing.
   bool surelyHit(Vec3 origin, Vec3 direction, float maxT) const;
 
+  // What the tree's nearest-hit cast answers for a cast straight along y,
+  // when the grid can tell for certain: no triangle (None), or one triangle
+  // (Hit, its index in the corner list) that the ray-triangle test surely
+  // accepts while every other triangle over the point surely misses or
+  // surely lies further along. Unknown whenever a triangle's answer is in
+  // doubt: near an edge, near a cell's border, an edge-on triangle in the
+  // cell, two hits within rounding of each other, or a far-off origin.
+  enum class Nearest { Unknown, None, Hit };
+  Nearest nearest(Vec3 origin, Vec3 direction, float maxT, uint32_t& triangle) const;
+
  private:
   // A triangle's barycentrics of b and c as linear functions of x and z
   // about corner a, its height there, and what rounding can do to them.
@@ -32,12 +42,23 @@ class VerticalCover {
     double rise1, rise2;      // b's and c's height over a
     double size;              // its largest coordinate
     double roundingPerSize;   // the barycentrics' rounding, per unit of coordinate size
+    uint32_t triangle;        // its index in the corner list
   };
+  void markDoubtfulCells(const std::vector<Vec3>& corners, const std::vector<uint32_t>& kept);
+
   float x0_ = 0, z0_ = 0, inverseCell_ = 0;
   int columns_ = 0, rows_ = 0;
   std::vector<uint32_t> cellStart_;  // by cell, where its faces begin in faceOfEntry_; one more at the end
   std::vector<uint32_t> faceOfEntry_;
   std::vector<Face> faces_;
+  // For nearest(): cells that an edge-on triangle, or one whose answer can
+  // stray far past its edges, may reach; how close to a cell's border a
+  // point may lie (in cells) before a triangle listed only next door could
+  // still take it; the largest origin coordinate those bounds allow for.
+  std::vector<uint8_t> doubtfulCell_;
+  float borderCells_ = 0;
+  double originSizeLimit_ = 0;
+  double largestFace_ = 0;  // the largest coordinate of any corner
 };
 
 }  // namespace gm

@@ -393,8 +393,8 @@ TEST(PhysicsMeshBvh, AWalkHintChangesNoHit) {
     }
     float t = -1, hintedT = -2;
     uint32_t triangle = 0, hintedTriangle = 1;
-    const bool hit = tree.raycast(origin, direction, length, t, triangle);
-    ASSERT_EQ(tree.raycast(origin, direction, length, hintedT, hintedTriangle, &hint), hit) << k;
+    const bool hit = tree.walk(origin, direction, length, t, triangle);
+    ASSERT_EQ(tree.walk(origin, direction, length, hintedT, hintedTriangle, &hint), hit) << k;
     startedBelowTheRoot += hint.start != 0;
     if (!hit) continue;
     ++hits;
@@ -420,8 +420,8 @@ TEST(PhysicsMeshBvh, AWalkHintChangesNoHit) {
     const Vec3 origin{600 * std::sin(along), 20, 600 - 600 * std::cos(along)};
     float t = -1, hintedT = -2;
     uint32_t triangle = 0, hintedTriangle = 1;
-    const bool hit = either.raycast(origin, {0, -1, 0}, 120, t, triangle);
-    ASSERT_EQ(either.raycast(origin, {0, -1, 0}, 120, hintedT, hintedTriangle, &hint), hit) << k;
+    const bool hit = either.walk(origin, {0, -1, 0}, 120, t, triangle);
+    ASSERT_EQ(either.walk(origin, {0, -1, 0}, 120, hintedT, hintedTriangle, &hint), hit) << k;
     ASSERT_TRUE(hit) << k;
     ASSERT_EQ(triangle, hintedTriangle) << k;
     ASSERT_EQ(std::memcmp(&t, &hintedT, sizeof t), 0) << k;

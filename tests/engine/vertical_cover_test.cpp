@@ -1,10 +1,12 @@
 // A cast straight down said to be surely hit by the grid of triangles is hit
 // by the tree's cast: over strips, pits' edges, slopes and random triangles,
 // with points just inside and just outside the edges; and most points well
-// inside are answered without the tree.
+// inside are answered without the tree. The tree's cast, where the grid
+// settles it, gives the walk's triangle and distance to the bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "engine/physics/mesh_bvh.h"
@@ -98,6 +100,74 @@ TEST(VerticalCover, ASureHitIsAlwaysTheTreesHit) {
   // The grid answers most hits anywhere over a mesh, or it saves nothing.
   EXPECT_GT(sureAnywhere, hitAnywhere * 9 / 10);
   EXPECT_GT(sure, sureAnywhere);
+}
+
+// Two copies of every triangle of `m`, the second raised by `rise` (0: the
+// very same triangles, whose hits tie).
+Mesh doubled(Mesh m, float rise) {
+  const uint32_t n = uint32_t(m.positions.size());
+  for (uint32_t i = 0; i < n; ++i) m.positions.push_back(m.positions[i] + Vec3{0, rise, 0});
+  const size_t indices = m.indices.size();
+  for (size_t i = 0; i < indices; ++i) m.indices.push_back(m.indices[i] + n);
+  return m;
+}
+
+// A steep sliver above a strip, seen from above nearly edge-on.
+Mesh walled(Mesh m, float x) {
+  const uint32_t first = uint32_t(m.positions.size());
+  m.positions.insert(m.positions.end(), {{x, 5, -20}, {x + 40, 20, 20}, {x + 40.4f, 5, 20}});
+  m.indices.insert(m.indices.end(), {first, first + 1, first + 2});
+  return m;
+}
+
+TEST(VerticalCover, ASettledCastIsTheWalksToTheBit) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<Shape> shapes;
+  shapes.push_back({"strip", strip(-3, 903, 46, 64, 0)});
+  shapes.push_back({"far strip", strip(20000, 900, 46, 64, 0)});
+  shapes.push_back({"ramp", strip(0, 300, 12, 64, 0.35f)});
+  shapes.push_back({"triangles", soup(rng)});
+  shapes.push_back({"the same triangles twice", doubled(strip(0, 300, 12, 64, 0.1f), 0)});
+  shapes.push_back({"two sheets a float step apart", doubled(strip(0, 300, 12, 64, 0), 3e-5f)});
+  shapes.push_back({"two sheets apart", doubled(soup(rng), 0.5f)});
+  shapes.push_back({"a steep sliver", walled(strip(0, 300, 12, 64, 0), 100)});
+  int settled = 0, casts = 0;
+  for (const Shape& s : shapes) {
+    const MeshBvh bvh(s.mesh);
+    const Aabb& box = bvh.bounds();
+    for (int k = 0; k < 20000; ++k) {
+      // Near a triangle's edge or corner, or anywhere over the mesh.
+      Vec3 a, b, c;
+      bvh.triangle(size_t(unit(rng) * float(bvh.triangleCount() - 1)), a, b, c);
+      Vec3 p;
+      if (k % 3 == 0) {
+        const float w = unit(rng), off = (unit(rng) - 0.5f) * (k % 2 ? 1e-3f : 1e-6f);
+        p = a + (b - a) * w + (c - a) * off;
+      } else if (k % 3 == 1) {
+        p = a + Vec3{(unit(rng) - 0.5f) * 1e-3f, 0, (unit(rng) - 0.5f) * 1e-3f} * float(k % 2);
+      } else {
+        p = {box.min.x - 5 + (box.max.x - box.min.x + 10) * unit(rng), 0, box.min.z - 5 + (box.max.z - box.min.z + 10) * unit(rng)};
+      }
+      const float top = box.max.y + 20, length = k % 7 ? top - box.min.y + 30 * unit(rng) : 20 + (box.max.y - box.min.y) * unit(rng);
+      const float zero = k % 5 ? 0.f : -0.f;
+      const Vec3 origin{p.x, top, p.z}, down{zero, -1, zero};
+      float walkT = -1, t = -2;
+      uint32_t walkTriangle = 0, triangle = 1;
+      const bool walkHit = bvh.walk(origin, down, length, walkT, walkTriangle);
+      ASSERT_EQ(bvh.raycast(origin, down, length, t, triangle), walkHit) << s.name << " at " << p.x << ", " << p.z;
+      uint32_t unused;
+      if (k % 3 == 2) {
+        settled += bvh.cover().nearest(origin, down, length, unused) != VerticalCover::Nearest::Unknown;
+        ++casts;
+      }
+      if (!walkHit) continue;
+      ASSERT_EQ(triangle, walkTriangle) << s.name << " at " << p.x << ", " << p.z;
+      ASSERT_EQ(std::memcmp(&t, &walkT, sizeof t), 0) << s.name << " at " << p.x << ", " << p.z;
+    }
+  }
+  // The grid settles most casts anywhere over a mesh, or it saves nothing.
+  EXPECT_GT(settled, casts / 2) << settled << " of " << casts;
 }
 
 }  // namespace
