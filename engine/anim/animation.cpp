@@ -310,9 +310,13 @@ void Animation::stop() {
 
 bool Animation::isPlaying(std::string_view name) const {
   const Entry* e = findEntry(name);
-  if (!e) return false;
+  return e && isPlaying(*e->state);
+}
+
+bool Animation::isPlaying(const AnimationState& clipState) const {
+  // Queued copies of the clip count too.
   bool playing = false;
-  forEachState([&](const AnimationState& s) { playing = playing || (s.entry_ == e->state->entry_ && stillPlaying(s)); });
+  forEachState([&](const AnimationState& s) { playing = playing || (s.entry_ == clipState.entry_ && stillPlaying(s)); });
   return playing;
 }
 

@@ -90,6 +90,9 @@ class Animation : public Component {
   void stop(std::string_view name);
   void stop();
   bool isPlaying(std::string_view name) const;
+  // The same for one of this component's states (findState's), without the
+  // search by name: states live as long as the component.
+  bool isPlaying(const AnimationState& clipState) const;
   bool isPlaying() const;
   // Plays queued but not yet started.
   size_t queuedCount() const { return queue_.size(); }

@@ -401,9 +401,13 @@ void ControllerScriptCS::takeOff() {
     hGlobalAchievementControllerCS->incrementAchievementCount(GlobalAchievementControllerCS::GlobalAchievementTypes::Jump);
 }
 
+AnimationState* ControllerScriptCS::clipState(AnimationState*& found, const char* name) const {
+  if (!found && aPlayer) found = aPlayer->findState(name);
+  return found;
+}
+
 void ControllerScriptCS::setRunClipSpeed() {
-  if (!aPlayer) return;
-  if (AnimationState* run = aPlayer->findState("run")) {
+  if (AnimationState* run = clipState(runState_, "run")) {
     float s = (fCurrentWalkSpeed / fStartingWalkSpeed) / 1.1f;
     run->speed = s < 0.8f ? 0.8f : (s > 1.2f ? 1.2f : s);
   }
@@ -446,7 +450,7 @@ void ControllerScriptCS::duckPlayer() {
   if (mecanimEnabled) {
     setAnimBool("DuckAnim", true);
   } else if (aPlayer) {
-    if (AnimationState* slide = aPlayer->findState("slide")) slide->speed = 1.4f;
+    if (AnimationState* slide = clipState(slideState_, "slide")) slide->speed = 1.4f;
     aPlayer->crossFade("slide", 0.1f);
   }
   if (tFrontCollider) tFrontCollider->setLocalScale(v3BNCDefaultScale / 2);
@@ -459,7 +463,8 @@ void ControllerScriptCS::duckPlayer() {
 bool ControllerScriptCS::isPlayingDuck() const {
   if (hInGameScriptCS && hInGameScriptCS->isEnergyZero()) return false;
   if (mecanimEnabled) return aPlayerMecAnim && aPlayerMecAnim->getBool("DuckAnim");
-  return aPlayer && aPlayer->isPlaying("slide");
+  const AnimationState* slide = clipState(slideState_, "slide");
+  return slide && aPlayer->isPlaying(*slide);
 }
 
 bool ControllerScriptCS::endOfDuckCheck() {

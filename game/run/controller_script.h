@@ -16,6 +16,7 @@
 namespace gm {
 
 class Animation;
+class AnimationState;
 class Animator;
 class Camera;
 class PatchesRandomizerCS;
@@ -175,6 +176,11 @@ class ControllerScriptCS : public Component {
   Vec3 shadowTiltNormal_{}, shadowTilt_{};
   Quat shadowTiltParent_{};
   EulerTurnCache turns_;  // the runner's heading, shared by the shadow and the sensors
+  // The clips asked about every step and frame, found once: a state lives as
+  // long as its Animation. A clip not there yet is looked for again.
+  AnimationState* clipState(AnimationState*& found, const char* name) const;
+  mutable AnimationState* runState_ = nullptr;
+  mutable AnimationState* slideState_ = nullptr;
 };
 
 }  // namespace gm

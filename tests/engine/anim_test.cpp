@@ -336,8 +336,11 @@ TEST_F(AnimRig, CrossFadeQueuedAfterItselfOverlapsTwoInstances) {
   expectVec(bodyPos(), {0, 0.5f * 3.75f + 0.5f * 1.25f, 0});
   run(0.25);
   EXPECT_TRUE(a->isPlaying("jump"));
+  // Asked by its state, the clip counts its second instance too.
+  EXPECT_TRUE(a->isPlaying(a->state("jump")));
   run(0.25);
   EXPECT_FALSE(a->isPlaying("jump"));
+  EXPECT_FALSE(a->isPlaying(a->state("jump")));
 }
 
 TEST_F(AnimRig, SpeedScalesAndReversesPlayback) {
