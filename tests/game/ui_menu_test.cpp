@@ -3,6 +3,10 @@
 // factor and the way from the main menu through a run and back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/mesh_renderer.h"
 #include "game/run/controller_script.h"
@@ -199,6 +203,26 @@ TEST(MenuLayout, AWiderScreenMovesTheHudGroupsOutwards) {
     EXPECT_NEAR(xOf(h, "HUDMainGroup/HUDGroup/HUDScoreGroup"), -10000.f - 54.f + f, 0.01f) << s.w;
     EXPECT_NEAR(xOf(h, "HUDMainGroup/HUDGroup/HUDPause"), -10000.f + 49.f - f, 0.01f) << s.w;
   }
+}
+
+// The buttons' boxes, parked high above the hidden menus and many of them
+// longer than the sweep's short reach, would be tested against the player's
+// sensors every step on a layer the sensors meet; taps (the tests here) reach
+// them on any layer.
+TEST_F(MenuScene, NoInterfaceColliderIsOnALayerThePlayersSensorsMeet) {
+  const int sensorLayer = h.world().find("PlayerFrontCollider")->layer();
+  PhysicsWorld* physics = h.world().physics();
+  ASSERT_NE(physics, nullptr);
+  int colliders = 0;
+  std::function<void(const Transform&)> visit = [&](const Transform& t) {
+    if (t.gameObject().getComponent<Collider>()) {
+      ++colliders;
+      EXPECT_FALSE(physics->layersInteract(t.gameObject().layer(), sensorLayer)) << t.gameObject().path();
+    }
+    for (const Transform* child : t.children()) visit(*child);
+  };
+  for (const char* root : {"MenuGroup", "HUDMainGroup"}) visit(h.world().find(root)->transform());
+  EXPECT_GT(colliders, 40);  // the menus', the shop's and the HUD's buttons
 }
 
 TEST_F(MenuScene, FromTheMainMenuThroughARunAndBack) {
