@@ -56,6 +56,10 @@ uint64_t withoutGround(uint8_t lanes) { return kWithoutGround[lanes & 7]; }
 Planner::Planner(const passability::RunnerShape& shape, float margin) : shape_(shape), margin_(margin) {
   buildPhases();
   linkPhases();
+  for (int inAir = 0; inAir < 2; ++inAir) {
+    firstStep_[kCurrentJump] = inAir ? 0 : kHorizon + 1;
+    orderPhases(orderings_[size_t(inAir)]);
+  }
   blocked_.resize(kHorizon + 1);
   land_.resize(kHorizon + 1);
   Masks allSafe;
@@ -344,17 +348,26 @@ void Planner::sampleGround(Track& track, float lip) {
   for (size_t c = 0; c < count; ++c) incomplete_[c + 1] = incomplete_[c] + (cells_[c].lanes != 7 ? 1 : 0);
 }
 
-void Planner::orderPhases() {
-  // A counting sort by first step; a step's phases are then order_[0 .. reachable_[i]).
+void Planner::orderPhases(Ordering& out) const {
+  // A counting sort by first step; a step's phases are then order[0 .. reachable[i]).
   std::array<int, kHorizon + 3> count{};
   for (int v = 0; v < kPhases; ++v) ++count[size_t(std::min(firstStep_[size_t(v)], kHorizon + 1) + 1)];
   for (size_t t = 1; t < count.size(); ++t) count[t] += count[t - 1];
-  for (int i = 0; i <= kHorizon; ++i) reachable_[size_t(i)] = count[size_t(i + 1)];
-  for (int v = 0; v < kPhases; ++v) order_[size_t(count[size_t(std::min(firstStep_[size_t(v)], kHorizon + 1))]++)] = int16_t(v);
+  for (int i = 0; i <= kHorizon; ++i) out.reachable[size_t(i)] = count[size_t(i + 1)];
+  for (int v = 0; v < kPhases; ++v)
+    out.order[size_t(count[size_t(std::min(firstStep_[size_t(v)], kHorizon + 1))]++)] = int16_t(v);
   for (int a = 0; a < kPhases; ++a) {
-    const Phase& p = phases_[size_t(order_[size_t(a)])];
+    const Phase& p = phases_[size_t(out.order[size_t(a)])];
     const bool fixed = p.leadFrom == LeadFrom::Fixed;
-    leads_[size_t(a)] = {p.lead, fixed ? 0.f : p.kernel, fixed ? 0 : p.offset, p.ducked, p.inAir};
+    out.leads[size_t(a)] = {p.lead, fixed ? 0.f : p.kernel, fixed ? 0 : p.offset, p.ducked, p.inAir};
+  }
+  for (int i = 0; i <= kHorizon; ++i) {
+    PhaseSet& there = out.reachablePhases[size_t(i)];
+    there.fill(0);
+    for (int a = 0; a < out.reachable[size_t(i)]; ++a) {
+      const int v = out.order[size_t(a)];
+      there[size_t(v) / 64] |= uint64_t(1) << (v % 64);
+    }
   }
 }
 
@@ -373,11 +386,11 @@ void Planner::linkPhases() {
 void Planner::bucketLeads() {
   // A phase's lead is lead + extra x kernel, extra within its range: the
   // products' ends bound it (rounding keeps the order).
-  const int n = reachable_[kHorizon];
+  const int n = ordering().reachable[kHorizon];
   std::array<float, kPhases> low{}, high{};
   float bottom = 0, top = 0;
   for (int a = 0; a < n; ++a) {
-    const Lead& l = leads_[size_t(a)];
+    const Lead& l = ordering().leads[size_t(a)];
     const float p0 = extraLow_ * l.kernel, p1 = extraHigh_ * l.kernel;
     low[size_t(a)] = l.lead + std::min(p0, p1);
     high[size_t(a)] = l.lead + std::max(p0, p1);
@@ -393,15 +406,15 @@ void Planner::bucketLeads() {
   for (int a = 0; a < n; ++a) {
     firstBucket[size_t(a)] = int16_t(bucketOf(low[size_t(a)]));
     lastBucket[size_t(a)] = int16_t(bucketOf(high[size_t(a)]));
-    const int kind = kindOf(leads_[size_t(a)]);
+    const int kind = kindOf(ordering().leads[size_t(a)]);
     for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b) ++bucketStart_[size_t(b * kSensorKinds + kind) + 1];
   }
   for (size_t b = 1; b < bucketStart_.size(); ++b) bucketStart_[b] += bucketStart_[b - 1];
   bucketPhases_.resize(size_t(bucketStart_.back()));
   bucketFill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
   for (int a = 0; a < n; ++a) {
-    const Lead& l = leads_[size_t(a)];
-    const BucketEntry e{int16_t(a), firstBucket[size_t(a)], order_[size_t(a)], int16_t(l.offset), l.lead, l.kernel};
+    const Lead& l = ordering().leads[size_t(a)];
+    const BucketEntry e{int16_t(a), firstBucket[size_t(a)], ordering().order[size_t(a)], int16_t(l.offset), l.lead, l.kernel};
     for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b)
       bucketPhases_[size_t(bucketFill_[size_t(b * kSensorKinds + kindOf(l))]++)] = e;
   }
@@ -428,8 +441,8 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
   // jump coming down below the last ground it passed; most steps have
   // ground in every lane as far as any phase reaches.
   if (incomplete_[cellIndex(placed(base + maxLead_)) + 1] != incomplete_[cellIndex(placed(base))]) {
-    for (int a = 0, reached = reachable_[size_t(i)]; a < reached; ++a) {
-      const int v = order_[size_t(a)];
+    for (int a = 0, reached = ordering().reachable[size_t(i)]; a < reached; ++a) {
+      const int v = ordering().order[size_t(a)];
       const Phase& p = phases_[size_t(v)];
       uint8_t lanes = 0;
       float height = 0, lip = 0;
@@ -458,7 +471,7 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
     pushed += std::max(0.f, patchEnds_[size_t(e)].extra);
     pulled += std::max(0.f, -patchEnds_[size_t(e)].extra);
   }
-  const int reached = reachable_[size_t(i)];
+  const int reached = ordering().reachable[size_t(i)];
   const std::vector<Obstacle>& obstacles = track.obstacles();
   for (size_t o = 0; o < obstacles.size(); ++o) {
     const Obstacle& b = obstacles[o];
@@ -608,7 +621,7 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     currentFalling_[size_t(i)] = upward <= 0;
   }
   firstStep_[kCurrentJump] = start.inAir ? 0 : kHorizon + 1;
-  orderPhases();
+  orderingOf_ = start.inAir ? 1 : 0;
   computeLeads();
   bucketLeads();
   sampleGround(track, start.lip);
@@ -676,10 +689,10 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
     for (int w = 0; w < kPhaseWords; ++w)
       for (uint64_t bits = unsafe[size_t(w)]; bits; bits &= bits - 1) now[size_t(w * 64 + __builtin_ctzll(bits))] = kAll;
     unsafe.fill(0);
+    const PhaseSet& there = ordering().reachablePhases[size_t(i)];
     for (int w = 0; w < kPhaseWords; ++w)
-      for (uint64_t bits = search[size_t(w)]; bits; bits &= bits - 1) {
+      for (uint64_t bits = search[size_t(w)] & there[size_t(w)]; bits; bits &= bits - 1) {
         const int v = w * 64 + __builtin_ctzll(bits);
-        if (firstStep_[size_t(v)] > i) continue;  // not there yet
         const Link& p = links_[size_t(v)];
         const uint64_t l = landingOf(i + 1, v);
         const uint64_t y = (later[size_t(p.next)] & ~l) | (l ? later[size_t(p.landTo)] & l : 0);

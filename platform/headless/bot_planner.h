@@ -202,29 +202,25 @@ class Planner {
   std::array<PatchEnd, 2> patchEnds_{};
   int patchEndCount_ = 0;
   std::array<float, kHorizon + 1> extra_{};  // the baseline's step beyond the walk's, by step
-  // The phases by the first step they can be reached at, and how many of
-  // them can be reached by each step: a step's loops run over a prefix.
-  std::array<int16_t, kPhases> order_{};
   struct Lead {
     float lead = 0, kernel = 0;
     int offset = 0;
     bool ducked = false, inAir = false;
   };
-  std::array<Lead, kPhases> leads_{};  // by order_
   float extraLow_ = 0, extraHigh_ = 0;  // the range of extra_ (0 included)
   // The phases by how far their leads can put them ahead of the baseline in
   // this plan, in buckets kLeadBucket wide (a phase in each bucket its range
   // meets): a box near a step is checked only against the phases whose
   // lead can bring them near it.
   // Each bucket lists its phases in three runs, by what a box's height is
-  // tested against (in the air, standing, ducked), each run by order_ index:
+  // tested against (in the air, standing, ducked), each run by order index:
   // a box above or below the ground sensors skips a whole run, and a run
   // ends at the first phase not yet reachable.
   static constexpr float kLeadBucket = 4;
   static constexpr int kSensorKinds = 3;
   struct BucketEntry {
-    int16_t a = 0, firstBucket = 0, phase = 0, offset = 0;  // order_ index, the first bucket it is in
-    float lead = 0, kernel = 0;                            // as in leads_
+    int16_t a = 0, firstBucket = 0, phase = 0, offset = 0;  // order index, the first bucket it is in
+    float lead = 0, kernel = 0;                            // as in leads
   };
   float leadFloor_ = 0;
   int leadBuckets_ = 0;
@@ -246,8 +242,20 @@ class Planner {
   std::array<PhaseSet, kPhases> before_{};  // the phases whose next, landing, lane or arrival phase it is
   std::array<PhaseSet, kHorizon + 1> blockedPhases_{}, unsafePhases_{};  // unsafe: some state not safe
   void linkPhases();
-  std::array<int, kHorizon + 1> reachable_{};
-  void orderPhases();
+  // The phases by the first step they can be reached at, and how many of
+  // them can be reached by each step: a step's loops run over a prefix.
+  // It depends on nothing but whether a plan starts in the air (the jump
+  // under way is there from the first step or never), so both are made once.
+  struct Ordering {
+    std::array<int16_t, kPhases> order{};
+    std::array<Lead, kPhases> leads{};  // by order
+    std::array<int, kHorizon + 1> reachable{};
+    std::array<PhaseSet, kHorizon + 1> reachablePhases{};  // the same as sets
+  };
+  std::array<Ordering, 2> orderings_{};  // starting on the ground, in the air
+  int orderingOf_ = 0;                   // this plan's
+  const Ordering& ordering() const { return orderings_[size_t(orderingOf_)]; }
+  void orderPhases(Ordering& out) const;
   std::array<std::array<float, kHorizon + 1>, 2> takeOffGround_{};  // per tier, under each step's take-off
   std::array<float, kHorizon + 1> currentY_{};                      // the jump under way
   std::array<bool, kHorizon + 1> currentFalling_{};

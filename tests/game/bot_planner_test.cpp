@@ -264,28 +264,34 @@ TEST(BotPlanner, AJumpGoesWhereTheControllersDoes) {
 // works out only when read) must come from the stretch at hand, so it
 // answers as a new planner would, and its steps go where a new one's do.
 // The walls move to other lanes, there are fewer boxes, and a pit and a
-// slope come and go.
+// slope come and go; plans start on the ground and in the air by turns.
 TEST(BotPlanner, PlanningAgainAnswersAsANewPlanner) {
   std::vector<Stretch> stretches(4);
   stretches[0].in(0, 60, kWall[0], kWall[1]).in(1, 60, kWall[0], kWall[1]).in(-1, 140, kBar[0], kBar[1]);
   stretches[1].in(-1, 60, kWall[0], kWall[1]).in(0, 60, kWall[0], kWall[1]);
   stretches[2].down(0.2f).pit(90, 130).in(1, 200, kHurdle[0], kHurdle[1]);
   stretches[3].in(1, 45, kWall[0], kWall[1]).allLanes(110, kBar[0], kBar[1]);
+  bot::Start inTheAir = running();
+  inTheAir.inAir = inTheAir.inJump = true;
+  inTheAir.y = 12;
+  inTheAir.upward = 40;
   Planner reused;
   for (size_t k = 0; k < stretches.size(); ++k) {
-    reused.plan(running(), stretches[k], 7, 0);
+    const bot::Start start = k % 2 ? inTheAir : running();
+    reused.plan(start, stretches[k], 7, 0);
     Planner fresh;
-    fresh.plan(running(), stretches[k], 7, 0);
-    int differ = 0, blocked = 0, stepsApart = 0;
+    fresh.plan(start, stretches[k], 7, 0);
+    int differ = 0, blocked = 0, stepsApart = 0, currentJumpBlocked = 0;
     const int jumpTop = fresh.jumpSteps() / 2, jumpEnd = fresh.jumpSteps();
     for (int n = 0; n < Planner::kHorizon; ++n)
       for (int phase : {int(Planner::kRunning), fresh.duckPhase(20), fresh.duckPhase(5), fresh.jumpPhase(jumpTop),
-                        fresh.jumpPhase(jumpEnd), fresh.jumpPhase(jumpEnd + 4)})
+                        fresh.jumpPhase(jumpEnd), fresh.jumpPhase(jumpEnd + 4), int(Planner::kCurrentJump)})
         for (int target = -1; target <= 1; ++target)
           for (int q = -10; q <= 10; ++q) {
             const bot::State s{q, target, phase};
             differ += reused.safe(s, n) != fresh.safe(s, n);
             blocked += !fresh.safe(s, n);
+            currentJumpBlocked += phase == Planner::kCurrentJump && !reused.safe(s, n);
             for (Action a : {Action::None, Action::Jump, Action::Duck, Action::Left}) {
               bot::State x = s, y = s;
               const bool stepped = reused.step(x, n, a);
@@ -295,6 +301,8 @@ TEST(BotPlanner, PlanningAgainAnswersAsANewPlanner) {
     EXPECT_EQ(differ, 0) << "stretch " << k;
     EXPECT_EQ(stepsApart, 0) << "stretch " << k;
     EXPECT_GT(blocked, 0) << "stretch " << k;  // each stretch shuts some states out
+    // Only a plan begun in the air has the jump under way, and the walls shut some of it out.
+    EXPECT_EQ(currentJumpBlocked > 0, start.inAir) << "stretch " << k;
   }
 }
 
