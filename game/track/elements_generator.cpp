@@ -73,15 +73,19 @@ class TrackAhead : public passability::Course {
 
   void groundAt(float along, const float* leads, size_t count, uint8_t* answers) override {
     // Once a cell is asked about it is known in every lane, so the leads
-    // after the first in one cell get its answer without asking again.
+    // after the first in one cell get its answer without asking again, and
+    // a cell known already is read as it stands (asking it would cast nothing).
     long lastCell = -1;
     uint8_t last = 7;
     for (size_t i = 0; i < count; ++i) {
       const float at = along + leads[i];
       const long cell = cellOf(at);
-      if (cell < 0 || cell != lastCell) {
-        const bool left = ground(at, -1), middle = ground(at, 0), right = ground(at, 1);
-        last = uint8_t(left | middle << 1 | right << 2);
+      if (cell < 0) {
+        last = 7, lastCell = -1;
+      } else if (cell != lastCell) {
+        if (!(size_t(cell) < cells_.size() && known_.test(size_t(cell)))) ground(at, -1), ground(at, 0), ground(at, 1);
+        const std::array<int8_t, 3>& lanes = cells_[size_t(cell)];  // each 0 or 1 now
+        last = uint8_t(lanes[0] | lanes[1] << 1 | lanes[2] << 2);
         lastCell = cell;
       }
       answers[i] = last;

@@ -192,6 +192,10 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     }
     sensorRuns_.push_back({v, v + 1});
   }
+  // Kept by lead, so that the runs a box may meet are one stretch of them.
+  std::stable_sort(sensorRuns_.begin(), sensorRuns_.end(), [&](const SensorRun& a, const SensorRun& b) {
+    return phases_[size_t(a.first)].lead < phases_[size_t(b.first)].lead;
+  });
   for (const SensorRun& run : sensorRuns_) {
     const Phase& p = phases_[size_t(run.first)];
     const float half = p.ducked ? 0.5f : 1.f;
@@ -201,6 +205,8 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     runSidesHalf_.push_back(r.sidesHalfAlong * half);
     runFrontHalf_.push_back(r.frontHalfAlong * half);
     runDucked_.push_back(p.ducked ? 1 : 0);
+    widestSidesHalf_ = std::max(widestSidesHalf_, runSidesHalf_.back());
+    widestFrontHalf_ = std::max(widestFrontHalf_, runFrontHalf_.back());
   }
 
   for (int v = 0; v < verticalCount_; ++v) {
@@ -393,8 +399,21 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
     // Every run at once, branch-free: the box's height against the sensors'
     // span, its along extent against each sensor's (as alongHits in blocksState).
     const float lo = b.a0 - m, hi = b.a1 + m;
+    // Only the runs whose widest sensors reach the box along can be hit: the
+    // runs are kept by lead, and both tests move one way with the lead, so
+    // they are a stretch found by halving (with the same arithmetic as the
+    // tests, a sensor no wider than the widest reaches no further).
+    const float* leads = runLead_.data();
+    const size_t from = size_t(std::partition_point(leads, leads + runs, [&](float lead) {
+                                 const float at = along + lead, front = at + frontAlong;
+                                 return !(lo <= at + widestSidesHalf_ || lo <= front + widestFrontHalf_);
+                               }) - leads);
+    const size_t to = size_t(std::partition_point(leads + from, leads + runs, [&](float lead) {
+                               const float at = along + lead, front = at + frontAlong;
+                               return hi >= at - widestSidesHalf_ || hi >= front - widestFrontHalf_;
+                             }) - leads);
     uint32_t any = 0;
-    for (size_t k = 0; k < runs; ++k) {
+    for (size_t k = from; k < to; ++k) {
       const float at = along + runLead_[k], front = at + frontAlong;
       const uint32_t height = uint32_t(b.y1 >= runLow_[k]) & uint32_t(b.y0 <= runHigh_[k]);
       const uint32_t sides = uint32_t(lo <= at + runSidesHalf_[k]) & uint32_t(hi >= at - runSidesHalf_[k]);
@@ -412,7 +431,7 @@ void Reach::blocked(Course& course, float along, Masks& out, float frontAlong, f
         masks[size_t(k)] = lateralOverlap(b.l0, b.l1, hl, offset, r.laneWidth, m), known = uint8_t(known | (1u << k));
       return masks[size_t(k)];
     };
-    for (size_t k = 0; k < runs; ++k) {
+    for (size_t k = from; k < to; ++k) {
       if (!hits[k]) continue;
       const int size = runDucked_[k];
       const float half = size ? 0.5f : 1.f;

@@ -289,7 +289,8 @@ class Reach {
   // The same for the lane keys that end a duck, by the phase they lead to.
   std::vector<KeyRun> laneRuns_;
   std::vector<int> elsewhere_;
-  // Phases [first, end) whose sensors stand alike: one box test serves them all.
+  // Phases [first, end) whose sensors stand alike: one box test serves them
+  // all. Kept in the order of their leads.
   struct SensorRun {
     int first, end;
   };
@@ -298,6 +299,7 @@ class Reach {
   // of one box against every run go several runs at a time.
   std::vector<float> runLead_, runLow_, runHigh_, runSidesHalf_, runFrontHalf_;
   std::vector<uint8_t> runDucked_;
+  float widestSidesHalf_ = 0, widestFrontHalf_ = 0;
   // Running in any lane, then k steps with nothing blocked, by k, up to where
   // it stops growing: the states every walk from the start has while the
   // track before it is open.
