@@ -684,14 +684,17 @@ void Planner::plan(const Start& start, Track& track, float frontAlong, float fro
           for (int x = 0; x < kPhaseWords; ++x) search[size_t(x)] |= before[size_t(x)];
         }
     // A row holds kAll but for the phases its unsafe set names; those of the
-    // last plan that worked it out are reset first.
+    // last plan that worked it out are reset first, but for the ones worked
+    // out again now.
+    const PhaseSet& there = ordering().reachablePhases[size_t(i)];
+    for (int w = 0; w < kPhaseWords; ++w) search[size_t(w)] &= there[size_t(w)];
     PhaseSet& unsafe = unsafePhases_[size_t(i)];
     for (int w = 0; w < kPhaseWords; ++w)
-      for (uint64_t bits = unsafe[size_t(w)]; bits; bits &= bits - 1) now[size_t(w * 64 + __builtin_ctzll(bits))] = kAll;
+      for (uint64_t bits = unsafe[size_t(w)] & ~search[size_t(w)]; bits; bits &= bits - 1)
+        now[size_t(w * 64 + __builtin_ctzll(bits))] = kAll;
     unsafe.fill(0);
-    const PhaseSet& there = ordering().reachablePhases[size_t(i)];
     for (int w = 0; w < kPhaseWords; ++w)
-      for (uint64_t bits = search[size_t(w)] & there[size_t(w)]; bits; bits &= bits - 1) {
+      for (uint64_t bits = search[size_t(w)]; bits; bits &= bits - 1) {
         const int v = w * 64 + __builtin_ctzll(bits);
         const Link& p = links_[size_t(v)];
         const uint64_t l = landingOf(i + 1, v);
