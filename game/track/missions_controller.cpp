@@ -115,7 +115,7 @@ void MissionsControllerCS::checkCompletion(MissionTypes counted) {
       completed = true;
     }
   }
-  if (shown || completed) updateMenuDescriptions();
+  if (shown || completed) menuTextChanged();
 }
 
 void MissionsControllerCS::markMissionComplete(int missionIndex) {
@@ -130,12 +130,27 @@ void MissionsControllerCS::markMissionComplete(int missionIndex) {
   // The new mission counts from now; this restarts every active mission of its type.
   missionsProgress[size_t(missions[size_t(iActiveMissions[size_t(missionIndex)])].missionType)] = 0;
   world().store()->setInt(activeMissionKey(missionIndex), iActiveMissions[size_t(missionIndex)]);
-  updateMenuDescriptions();
+  menuTextChanged();
+}
+
+void MissionsControllerCS::menuTextChanged() {
+  menuTextStale_ = true;
+  if (aMenuShowsTheText()) updateMenuDescriptions();
+}
+
+bool MissionsControllerCS::aMenuShowsTheText() const {
+  if (hMenuScriptCS) return hMenuScriptCS->showsMissionText();
+  return hNGUIMenuScript && hNGUIMenuScript->showsMissionText();
+}
+
+void MissionsControllerCS::refreshMenuDescriptions() {
+  if (menuTextStale_) updateMenuDescriptions();
 }
 
 void MissionsControllerCS::updateMenuDescriptions() {
+  menuTextStale_ = false;
   if (!hMenuScriptCS && !hNGUIMenuScript) return;
-  // Rebuilt on every count: one reused buffer, so counting allocates nothing.
+  // One reused buffer, so counting allocates nothing.
   textBuffer_.clear();
   appendMissionsText(textBuffer_);
   if (hMenuScriptCS) {

@@ -54,7 +54,11 @@ class MissionsControllerCS : public Component {
   void incrementMissionCount(MissionTypes type, int iVal);
   void checkCompletion(MissionTypes counted);
   void markMissionComplete(int missionIndex);
+  // Writes the text into both menus now.
   void updateMenuDescriptions();
+  // The menus call this as they show a menu with the text: counts made while
+  // none was up have left it to be rewritten then.
+  void refreshMenuDescriptions();
 
   // The text the menus show: "1. <description>\n (<progress>/<target>)\n\n" per slot.
   std::string missionsText() const;
@@ -67,6 +71,12 @@ class MissionsControllerCS : public Component {
 
  private:
   std::string textBuffer_;  // the menus' mission text, rebuilt in place
+  // A run counts many times a second, and the text is seen only on the
+  // pause and missions menus: it is rewritten at once only while one of
+  // them is up, and otherwise when one is shown.
+  bool menuTextStale_ = false;
+  void menuTextChanged();
+  bool aMenuShowsTheText() const;
   std::string noticeBuffer_;  // the HUD's "DONE!" notice, rebuilt in place
   void saveStore();
 };

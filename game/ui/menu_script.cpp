@@ -134,8 +134,8 @@ void MenuScriptCS::start() {
 
 void MenuScriptCS::ShowMenu(int index) {
   if (index < 0 || index >= kMenuCount) return;
-  if (index == MissionsMenu) {
-    if (hMissionsControllerCS) hMissionsControllerCS->updateMenuDescriptions();
+  if (index == MissionsMenu || index == PauseMenu) {
+    if (hMissionsControllerCS) hMissionsControllerCS->refreshMenuDescriptions();
   } else if (index == SettingsMenu) {
     bool swipe = hControllerScriptCS ? hControllerScriptCS->isSwipeControlEnabled() : true;
     setRendererVisible(mrSwipeControls, swipe);

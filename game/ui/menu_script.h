@@ -96,6 +96,8 @@ class MenuScriptCS : public Component {
   void setMenuScriptStatus(bool flag);
   void hideHUDElements();
   void showHUDElements();
+  // Whether the pause or the missions menu, which show the missions, is up.
+  bool showsMissionText() const { return CurrentMenu == PauseMenu || CurrentMenu == MissionsMenu; }
   void updatePauseMenuMissions(const std::string& description);
   void updateMissionsMenuMissions(const std::string& description);
   void updateAchievementsMenuDescription(const std::string& description);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <functional>
 #include <utility>
 
@@ -15,7 +17,9 @@
 #include "game/ui/hud_controller.h"
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
+#include "engine/ui/widget.h"
 #include "game/ui/menu_script.h"
+#include "game/ui/widget/ngui_menu_script.h"
 #include "tests/game/ui_test_support.h"
 
 namespace gm {
@@ -248,47 +252,99 @@ TEST_F(HudRun, NoticesThatComeTogetherMoveTheNoticeAsOneDoes) {
   EXPECT_NEAR(noticeFrames(1), one, 2);
 }
 
-// The menus' mission text follows every count that shows in it (a kind an
-// active mission has, or one that completes a mission); a count of a kind
-// none of them has leaves it as it was.
-TEST(MenuMissionText, FollowsTheCountsItShows) {
+// The menus' mission text, in both front ends: counts made while no menu
+// with it is up leave it to the moment the pause or missions menu is shown;
+// while one is up, every count that shows in it (a kind an active mission
+// has, or one that completes a mission) is written at once.
+struct MissionTextCase {
+  const char* interface;
+  // Shows (or closes) the pause or the missions menu.
+  std::function<void(Harness&, bool pause, bool show)> menu;
+  // The pause and the missions menus' texts.
+  std::function<std::pair<std::string, std::string>(Harness&)> texts;
+};
+
+void PrintTo(const MissionTextCase& c, std::ostream* os) { *os << c.interface; }
+
+class MenuMissionText : public ::testing::TestWithParam<MissionTextCase> {};
+
+TEST_P(MenuMissionText, IsWrittenWhenShownAndFollowsTheCountsWhileUp) {
+  const MissionTextCase& c = GetParam();
+  setenv("GLENMARROW_INTERFACE", c.interface, 1);
   Harness h;
+  h.store().setInt("PolicyAccepted", 1);
   h.loadScene(1);
   h.frames(2);
+  unsetenv("GLENMARROW_INTERFACE");
   auto* missions = h.component<MissionsControllerCS>("Player");
-  ASSERT_NE(missions->hMenuScriptCS, nullptr);
-  const TextMesh* pause = missions->hMenuScriptCS->tmPauseMenuMissionList;
-  ASSERT_NE(pause, nullptr);
+  ASSERT_NE(missions, nullptr);
   auto shown = [&](MT type) {
     for (int slot : missions->iActiveMissions)
       if (missions->missions[size_t(slot)].missionType == type) return true;
     return false;
   };
-  int hidden = -1, visible = -1;  // visible: one count does not complete it
+  int hidden = -1, visible = -1;  // visible: two counts do not complete it
   for (int t = 0; t < MissionsControllerCS::kMissionTypeCount; ++t)
     if (!shown(MT(t))) hidden = t;
   for (int slot : missions->iActiveMissions) {
     const auto& m = missions->missions[size_t(slot)];
-    if (m.missionCount > missions->progressOf(m.missionType) + 1) visible = int(m.missionType);
+    if (m.missionCount > missions->progressOf(m.missionType) + 2) visible = int(m.missionType);
   }
   ASSERT_GE(visible, 0);
   ASSERT_GE(hidden, 0) << "every kind is shown: the list needs a kind no active mission has";
+  const std::pair<std::string, std::string> opening = c.texts(h);
+  ASSERT_EQ(opening.first, missions->missionsText());
+  ASSERT_EQ(opening.second, missions->missionsText());
 
-  const std::vector<int> opening = missions->iActiveMissions;
+  // Counted with only the main menu up: shown with the pause menu.
   missions->incrementMissionCount(MT(visible));
-  ASSERT_EQ(missions->iActiveMissions, opening);  // nothing completed
-  EXPECT_EQ(pause->text(), missions->missionsText());
-  const std::string before = pause->text();
+  c.menu(h, true, true);
+  EXPECT_EQ(c.texts(h).first, missions->missionsText());
+  EXPECT_NE(c.texts(h).first, opening.first);
+  // Counted while it is up: at once.
+  missions->incrementMissionCount(MT(visible));
+  EXPECT_EQ(c.texts(h).first, missions->missionsText());
+  const std::string before = c.texts(h).first;
   missions->incrementMissionCount(MT(hidden), 3);
-  EXPECT_EQ(pause->text(), before);
-  EXPECT_EQ(pause->text(), missions->missionsText());
-  // Counting a shown kind up to its target completes it: the next mission shows.
+  EXPECT_EQ(c.texts(h).first, before);
+  c.menu(h, true, false);
+
+  // A mission completed with no menu up: the next one shows in the missions menu.
   const std::vector<int> slots = missions->iActiveMissions;
   const auto& first = missions->missions[size_t(slots[0])];
   missions->incrementMissionCount(first.missionType, first.missionCount);
-  EXPECT_NE(missions->iActiveMissions, slots);
-  EXPECT_EQ(pause->text(), missions->missionsText());
+  ASSERT_NE(missions->iActiveMissions, slots);
+  c.menu(h, false, true);
+  EXPECT_EQ(c.texts(h).second, missions->missionsText());
+  EXPECT_NE(c.texts(h).second, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BothInterfaces, MenuMissionText,
+    ::testing::Values(
+        MissionTextCase{"text",
+                        [](Harness& h, bool pause, bool show) {
+                          auto* m = h.component<MenuScriptCS>("MenuGroup");
+                          const int menu = pause ? MenuScriptCS::PauseMenu : MenuScriptCS::MissionsMenu;
+                          if (show) m->ShowMenu(menu);
+                          else m->CloseMenu(menu);
+                        },
+                        [](Harness& h) {
+                          auto* m = h.component<MenuScriptCS>("MenuGroup");
+                          return std::pair<std::string, std::string>{m->tmPauseMenuMissionList->text(), m->tmMissionsMenuMissionList->text()};
+                        }},
+        MissionTextCase{"widgets",
+                        [](Harness& h, bool pause, bool show) {
+                          auto* m = h.component<NGUIMenuScript>("UI Root (2D)");
+                          const NGUIMenus menu = pause ? NGUIMenus::PauseMenu : NGUIMenus::MissionsMenu;
+                          if (show) m->ShowMenu(menu);
+                          else m->CloseMenu(menu);
+                        },
+                        [](Harness& h) {
+                          auto* m = h.component<NGUIMenuScript>("UI Root (2D)");
+                          return std::pair<std::string, std::string>{m->uilMissionPauseMenuText->text(), m->uilMissionMissionMenuText->text()};
+                        }}),
+    [](const ::testing::TestParamInfo<MissionTextCase>& info) { return std::string(info.param.interface); });
 
 TEST(HudMissionNotice, IsOutOfSightAtRestAndCoversNeitherScoreNorPause) {
   for (auto [w, hgt] : {std::pair{540, 960}, std::pair{1080, 2400}, std::pair{768, 1024}}) {

@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/widget.h"
 #include "game/run/in_game_script.h"
+#include "game/track/missions_controller.h"
 #include "game/ui/interface_rules.h"
 #include "game/ui/widget/ngui_hud_script.h"
 
@@ -57,6 +58,7 @@ void NGUIMenuScript::findPanelsAndLabels() {
 
 void NGUIMenuScript::start() {
   hInGameScriptCS = world().findComponent<InGameScriptCS>("Player");
+  hMissionsControllerCS = world().findComponent<MissionsControllerCS>("Player");
   findPanelsAndLabels();
   getNGUIHUDScriptReference();
   for (GameObject* p : goNGUIMenus)
@@ -75,6 +77,8 @@ void NGUIMenuScript::ShowMenu(NGUIMenus menu) {
   GameObject* p = panel(menu);
   if (!p) return;
   CurrentMenu = menu;
+  if ((menu == NGUIMenus::PauseMenu || menu == NGUIMenus::MissionsMenu) && hMissionsControllerCS)
+    hMissionsControllerCS->refreshMenuDescriptions();
   p->setActive(true);
   if (goHUDGroup) goHUDGroup->setActive(false);
   if (isShopPanel(menu)) updateCurrencyOnHeader(menu);
@@ -117,6 +121,12 @@ void NGUIMenuScript::fixedUpdate() {
 void NGUIMenuScript::updateCurrencyOnHeader(NGUIMenus menu) {
   if (UILabel* l = labelUnder(panel(menu), "Text_Currency"))
     l->setText(std::to_string(hInGameScriptCS ? hInGameScriptCS->getCurrencyCount() : 0));
+}
+
+bool NGUIMenuScript::showsMissionText() const {
+  for (NGUIMenus menu : {NGUIMenus::PauseMenu, NGUIMenus::MissionsMenu})
+    if (GameObject* p = panel(menu); p && p->activeSelf()) return true;
+  return false;
 }
 
 void NGUIMenuScript::updatePauseMenuMissions(const std::string& description) {

@@ -15,6 +15,7 @@ namespace gm {
 class UILabel;
 class InGameScriptCS;
 class NGUIHUDScript;
+class MissionsControllerCS;
 
 enum class NGUIMenus {
   MainMenu = 0, PauseMenu, GameOverMenu, InstructionsMenu, SettingsMenu, MissionsMenu, AchievementsMenu,
@@ -38,6 +39,7 @@ class NGUIMenuScript : public Component {
   int iResumeGameStartTime = 0;  // whole seconds of game time
   InGameScriptCS* hInGameScriptCS = nullptr;
   NGUIHUDScript* hNGUIHUDScript = nullptr;
+  MissionsControllerCS* hMissionsControllerCS = nullptr;
 
   void awake() override;
   void start() override;
@@ -50,6 +52,8 @@ class NGUIMenuScript : public Component {
   void NGUIMenuScriptEnabled(bool state) { setEnabled(state); }
   void startResumeGameCounter();
   void updateCurrencyOnHeader(NGUIMenus menu);
+  // Whether the pause or the missions panel, which show the missions, is up.
+  bool showsMissionText() const;
   void updatePauseMenuMissions(const std::string& description);
   void updateMissionsMenuMissions(const std::string& description);
   void updateAchievementsMenuDescription(const std::string& description);
