@@ -149,13 +149,16 @@ void PowerupScriptCS::onTrackStep(float dt) {
 }
 
 // After a step that left a currency item on the track, or a spinning item
-// in its pool: while the player stays outside the near and catch radii
-// (and, once it has come near, within the distance past which the item
-// hides), a step changes nothing but a turn nobody sees.
+// in its pool: while the player stays outside the catch radius (and the near
+// radius, until it has first come near; once it has, within the distance
+// past which the item hides), a step changes nothing but a turn nobody sees.
 void PowerupScriptCS::dozeIfIdle(float d2) {
   if ((powerupType != PowerUps::Currency && placed_) || PUState != 0 || !watching_ || !hPowerupsMainControllerCS) return;
   const float d = std::sqrt(d2);
-  float distance = d - std::max(std::sqrt(kNearSqr), std::sqrt(std::max(fCatchRadius, 0.f)));
+  const float catchReach = std::sqrt(std::max(fCatchRadius, 0.f));
+  // Coming near is a change only the first time (it starts the watch for
+  // being left behind); once near, only the catch and being left behind are.
+  float distance = bDestroyWhenFarFlag ? d - catchReach : d - std::max(std::sqrt(kNearSqr), catchReach);
   if (bDestroyWhenFarFlag && !(d2 > kPassedSqr)) distance = std::min(distance, std::sqrt(kPassedSqr) - d);
   if (!(distance > kMinDozeDistance)) return;
   hPowerupsMainControllerCS->dozingPickups.doze(*this, double(distance - kDozeSlack));

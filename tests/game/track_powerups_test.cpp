@@ -117,6 +117,7 @@ TEST_F(Powerups, ADozingCoinChangesInTheStepItWouldHaveAwake) {
     int magnetismAtStep;  // 0: never
     int expectedStep;     // caught (or, for a coin beside the track, hidden)
     bool caught;
+    int nearAndDozingAt = 0;  // a step with the player near the coin, which dozes all the same
   };
   const Case cases[] = {
       // x = 7n reaches |1000 - x| < sqrt(200) at n = 141.
@@ -125,7 +126,11 @@ TEST_F(Powerups, ADozingCoinChangesInTheStepItWouldHaveAwake) {
       // The widened catch (sqrt(2500) = 50) is reached at n = 136 instead.
       {"magnetism on the way", {1000, 0, 0}, [](int n) { return Vec3{7.f * float(n), 0, 0}; }, 20, 136, true},
       // Beside the track at z = 100: near from x = 827, more than 300 away past x = 1283 (n = 184).
-      {"left behind", {1000, 0, 100}, [](int n) { return Vec3{7.f * float(n), 0, 0}; }, 0, 184, false},
+      {"left behind", {1000, 0, 100}, [](int n) { return Vec3{7.f * float(n), 0, 0}; }, 0, 184, false, 150},
+      // Near from x = 803 (n = 115), then standing 97 away until a jump in.
+      {"standing near", {1000, 0, 0}, [](int n) { return Vec3{n < 170 ? 7.f * float(std::min(n, 129)) : 995.f, 0, 0}; }, 0, 170, true, 160},
+      // Standing 41 away, outside the plain catch (14) but inside the widened one (50).
+      {"magnetism while near", {1000, 0, 0}, [](int n) { return Vec3{7.f * float(std::min(n, 137)), 0, 0}; }, 160, 160, true, 155},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +146,10 @@ TEST_F(Powerups, ADozingCoinChangesInTheStepItWouldHaveAwake) {
       if (n == c.magnetismAtStep) pu->collectedPowerup(PowerUps::Magnetism);
       tw.steps(1);
       dozed = dozed || pu->dozingPickups.dozing() > 0;
+      if (n == c.nearAndDozingAt) {
+        EXPECT_TRUE(coin->bDestroyWhenFarFlag);
+        EXPECT_EQ(pu->dozingPickups.dozing(), 1u);
+      }
       if (c.caught ? coin->PUState == 1 : !shown(coin, "A_Crystal")) changedAt = n;
     }
     EXPECT_TRUE(dozed);
