@@ -83,6 +83,7 @@ const Animation::Entry* Animation::findEntry(std::string_view name) const {
 
 void Animation::addClip(const AnimationClip* clip) {
   if (!clip) return;
+  blender_.settlePending();  // the bindings it reads may move or be bound again
   if (Entry* e = findEntry(clip->name)) {
     if (&e->state->clip() == clip) return;
     // Same name, new clip: keep the state object (callers may hold it) but start over.
@@ -380,10 +381,11 @@ void Animation::pose() {
     ++playing;
   });
   if (playing == 1) {
-    blender_.applyAlone(entries_[alone->entry_].binding, alone->clip().localTime(alone->time, alone->wrapMode),
+    blender_.deferAlone(entries_[alone->entry_].binding, alone->clip().localTime(alone->time, alone->wrapMode),
                         alone->weight);
     return;
   }
+  blender_.settlePending();
   blender_.begin();
   forEachState([&](const AnimationState& s) {
     if (!s.enabled || s.weight <= 0) return;

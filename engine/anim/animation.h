@@ -17,6 +17,9 @@
 //     end holds its last pose and stops.
 //   - Time advances by the scaled game delta in update(); a disabled component
 //     neither advances nor poses.
+//   - A clip playing alone at full weight poses each bone when something first
+//     reads or sets it (Transform::deferPose), with the same values: bones no
+//     one looks at (a headless run draws nothing) cost almost nothing.
 //
 // Scene values: "clips" (names looked up in AnimationLibrary::current()),
 // "clip" (the default clip, added if missing) and "playAutomatically".
@@ -99,6 +102,8 @@ class Animation : public Component {
 
   void start() override;
   void update() override;
+  // The bones keep the last pose they were given.
+  void onDisable() override { blender_.settlePending(); }
 
  private:
   struct Entry {

@@ -109,6 +109,16 @@ void PoseBlender::add(const ClipBinding& binding, float clipTime, float weight) 
   }
 }
 
+void PoseBlender::sampleAlone(const ClipBinding::Target& target, float clipTime, float weight, Vec3& position,
+                              Vec3& euler) {
+  const AnimationCurve& curve = *target.curve;
+  if (!curve.position.empty()) {
+    const Vec3 p = target.positionHeld ? target.heldPosition : sampleKeys(curve.position, clipTime);
+    position = (Vec3{} + p * weight) / weight;  // apply()'s sum of one, as it rounds
+  }
+  if (!curve.rotation.empty()) euler = target.rotationHeld ? target.heldEuler : sampleKeys(curve.rotation, clipTime);
+}
+
 void PoseBlender::applyAlone(const ClipBinding& binding, float clipTime, float weight) {
   if (!(weight >= 1) || !binding.distinctBones) {
     begin();
@@ -118,16 +128,54 @@ void PoseBlender::applyAlone(const ClipBinding& binding, float clipTime, float w
   }
   for (const ClipBinding::Target& target : binding.targets) {
     Transform& bone = *channels_[target.channel].target;
-    const AnimationCurve& curve = *target.curve;
-    if (!curve.position.empty()) {
-      const Vec3 p = target.positionHeld ? target.heldPosition : sampleKeys(curve.position, clipTime);
-      bone.setLocalPosition((Vec3{} + p * weight) / weight);  // apply()'s sum of one, as it rounds
-    }
-    if (!curve.rotation.empty()) {
-      const Vec3 euler = target.rotationHeld ? target.heldEuler : sampleKeys(curve.rotation, clipTime);
-      bone.setLocalEulerAngles(euler);  // its rotation is worked out when something reads it
-    }
+    Vec3 position, euler;
+    sampleAlone(target, clipTime, weight, position, euler);
+    if (!target.curve->position.empty()) bone.setLocalPosition(position);
+    // Its rotation is worked out when something reads it.
+    if (!target.curve->rotation.empty()) bone.setLocalEulerAngles(euler);
   }
+}
+
+void PoseBlender::deferAlone(const ClipBinding& binding, float clipTime, float weight) {
+  if (!(weight >= 1) || !binding.distinctBones) {
+    settlePending();
+    applyAlone(binding, clipTime, weight);
+    return;
+  }
+  if (pending_ == &binding && settledSinceDeferred_ == 0 && !pendingWatched_) {
+    // Out of date already, and nothing watches below them (a watcher added
+    // there writes the bone first): the new time is all they need.
+    pendingTime_ = clipTime;
+    pendingWeight_ = weight;
+    return;
+  }
+  // Another clip's unread bones keep the last pose it gave them.
+  if (pending_ != &binding) settlePending();
+  pending_ = &binding;
+  pendingTime_ = clipTime;
+  pendingWeight_ = weight;
+  settledSinceDeferred_ = 0;
+  pendingWatched_ = false;
+  for (size_t i = 0; i < binding.targets.size(); ++i) {
+    Transform& bone = *channels_[binding.targets[i].channel].target;
+    bone.deferPose(*this, uint32_t(i));
+    pendingWatched_ = pendingWatched_ || bone.watchedAtOrBelow();
+  }
+}
+
+void PoseBlender::settle(Transform& bone, uint32_t slot) {
+  ++settledSinceDeferred_;
+  const ClipBinding::Target& target = pending_->targets[slot];
+  Vec3 position, euler;
+  sampleAlone(target, pendingTime_, pendingWeight_, position, euler);
+  bone.writeSettledPose(target.curve->position.empty() ? nullptr : &position,
+                        target.curve->rotation.empty() ? nullptr : &euler);
+}
+
+void PoseBlender::settlePending() {
+  if (!pending_) return;
+  for (const ClipBinding::Target& target : pending_->targets) channels_[target.channel].target->settlePoseFrom(*this);
+  pending_ = nullptr;
 }
 
 void PoseBlender::apply() {

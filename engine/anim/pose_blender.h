@@ -39,8 +39,12 @@ struct ClipBinding {
   bool distinctBones = true;  // no two targets drive the same bone
 };
 
-class PoseBlender {
+class PoseBlender final : private PendingPose {
  public:
+  PoseBlender() = default;
+  PoseBlender(const PoseBlender&) = delete;  // bones hold its address while poses are pending
+  PoseBlender& operator=(const PoseBlender&) = delete;
+
   // Resolves the clip's paths below root. A missing path is logged here, once per
   // binding, and that curve is skipped; owner names the component in the message.
   ClipBinding bind(const AnimationClip& clip, Transform& root, std::string_view owner);
@@ -52,6 +56,14 @@ class PoseBlender {
   // that binding is the only one, with the same result, bit for bit. At full
   // weight each bone takes its sample directly, without the per-bone sums.
   void applyAlone(const ClipBinding& binding, float clipTime, float weight);
+  // applyAlone, with each bone's sample taken only when something reads or
+  // sets that bone (Transform::deferPose); until then it is out of date, as
+  // after any change. The binding must stay where it is, unchanged, until
+  // settlePending() or the next pose.
+  void deferAlone(const ClipBinding& binding, float clipTime, float weight);
+  // Writes every pose deferAlone left unread (before the bindings change or
+  // the player stops posing).
+  void settlePending();
 
  private:
   struct Channel {
@@ -67,9 +79,18 @@ class PoseBlender {
     Vec3 lastEuler;
   };
   size_t channelFor(Transform& t);
+  void settle(Transform& t, uint32_t slot) override;
+  // The pose a full-weight target gives its bone, as applyAlone sets it.
+  static void sampleAlone(const ClipBinding::Target& target, float clipTime, float weight, Vec3& position,
+                          Vec3& euler);
 
   std::vector<Channel> channels_;
   std::unordered_map<const Transform*, size_t> index_;
+  // What deferAlone last left pending.
+  const ClipBinding* pending_ = nullptr;
+  float pendingTime_ = 0, pendingWeight_ = 1;
+  uint32_t settledSinceDeferred_ = 0;  // bones written since deferAlone last went through them
+  bool pendingWatched_ = false;        // one of them had a watcher at or below it then
 };
 
 }  // namespace gm

@@ -74,7 +74,11 @@ void Transform::invalidate(bool ownRotationOnly) {
 
 void Transform::countWatchersAbove(int64_t delta) {
   if (delta == 0) return;
-  for (Transform* t = this; t; t = t->parent_) t->watchersBelow_ = uint32_t(int64_t(t->watchersBelow_) + delta);
+  for (Transform* t = this; t; t = t->parent_) {
+    // A source passing over its unread poses (deferPose) must hear of it.
+    if (delta > 0 && t->pendingPose_) t->settlePose();
+    t->watchersBelow_ = uint32_t(int64_t(t->watchersBelow_) + delta);
+  }
 }
 
 void Transform::addWatcher(TransformWatcher& w) {
@@ -103,12 +107,14 @@ bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(
 // Setting what is already there is no change: caches keyed on the version
 // (colliders, world poses, drawing) stay valid, and children are not walked.
 void Transform::setLocalPosition(Vec3 p) {
+  if (pendingPose_) settlePose();  // its rotation stays; a later write must not undo this
   if (sameBits(p, localPosition_)) return;
   localPosition_ = p;
   invalidate();
 }
 
 void Transform::setLocalRotation(Quat q) {
+  if (pendingPose_) settlePose();
   localRotation_ = q.normalized();
   eulerHintValid_ = false;
   rotationFromHint_ = false;
@@ -117,6 +123,7 @@ void Transform::setLocalRotation(Quat q) {
 }
 
 Vec3 Transform::localEulerAngles() const {
+  if (pendingPose_) settlePose();
   return eulerHintValid_ ? eulerHint_ : localRotation_.eulerAngles();
 }
 
@@ -133,6 +140,7 @@ bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(
 // rotation made another way (rotate() keeps angles for a pure yaw) are a
 // change only when the rotations differ.
 void Transform::setLocalEulerAngles(Vec3 d) {
+  if (pendingPose_) settlePose();
   if (eulerHintValid_ && sameBits(d, eulerHint_)) {
     if (rotationFromHint_) return;
     if (sameBits(Quat::euler(d), localRotation_)) {
@@ -148,6 +156,7 @@ void Transform::setLocalEulerAngles(Vec3 d) {
 }
 
 void Transform::setLocalEulerAngles(Vec3 d, Quat rotation) {
+  if (pendingPose_) settlePose();
   if (eulerHintValid_ && sameBits(d, eulerHint_) && (rotationFromHint_ || sameBits(rotation, localRotation_))) {
     rotationFromHint_ = true;
     return;
@@ -166,7 +175,33 @@ void Transform::setLocalScale(Vec3 s) {
   invalidate();
 }
 
+void Transform::settlePose() const {
+  PendingPose* source = pendingPose_;
+  pendingPose_ = nullptr;  // first: the source reads and writes this transform
+  source->settle(const_cast<Transform&>(*this), pendingSlot_);
+}
+
+void Transform::deferPose(PendingPose& source, uint32_t slot) {
+  if (pendingPose_ == &source && pendingSlot_ == slot && watchersBelow_ == 0) return;
+  if (pendingPose_) settlePose();
+  pendingPose_ = &source;
+  pendingSlot_ = slot;
+  invalidate();
+}
+
+void Transform::writeSettledPose(const Vec3* position, const Vec3* eulerDegrees) {
+  if (position) localPosition_ = *position;
+  if (eulerDegrees) {
+    // As setLocalEulerAngles leaves it; its rotation is worked out when read.
+    eulerHint_ = *eulerDegrees;
+    eulerHintValid_ = true;
+    rotationFromHint_ = true;
+    rotationPending_ = true;
+  }
+}
+
 void Transform::updatePlace() const {
+  if (pendingPose_) settlePose();
   if (parent_) {
     parent_->updateWorld();
     worldScale_ = scale(parent_->worldScale_, localScale_);
@@ -213,6 +248,7 @@ Quat turnFor(Vec3 e) {
 }  // namespace
 
 void Transform::rotate(Vec3 e) {
+  if (pendingPose_) settlePose();
   // Without a valid hint the turn cannot be a pure yaw, so the angles are
   // not worked out of the quaternion for nothing.
   const Vec3 before = eulerHintValid_ ? eulerHint_ : Vec3{};

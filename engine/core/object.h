@@ -21,6 +21,7 @@ class GameObject;
 class Component;
 class Task;
 class ObjectTemplate;
+class Transform;
 
 // Told when a transform (or an ancestor) changes, so a cache keyed on it
 // (collision shapes) is refreshed only when something moved. A watcher
@@ -35,6 +36,18 @@ class TransformWatcher {
  private:
   friend class Transform;
   TransformWatcher* nextWatcher_ = nullptr;
+};
+
+// Works out a transform's local pose when something first needs it (see
+// Transform::deferPose): bones posed every frame that nobody looks at, as in
+// a headless run, never pay for it.
+class PendingPose {
+ public:
+  // Writes the pose through Transform::writeSettledPose.
+  virtual void settle(Transform& t, uint32_t slot) = 0;
+
+ protected:
+  ~PendingPose() = default;
 };
 
 class Transform {
@@ -54,9 +67,13 @@ class Transform {
   Transform* find(std::string_view path) const;
   Transform* root();
 
-  Vec3 localPosition() const { return localPosition_; }
+  Vec3 localPosition() const {
+    if (pendingPose_) settlePose();
+    return localPosition_;
+  }
   void setLocalPosition(Vec3 p);
   Quat localRotation() const {
+    if (pendingPose_) settlePose();
     if (rotationPending_) settleLocalRotation();
     return localRotation_;
   }
@@ -111,6 +128,27 @@ class Transform {
   void addWatcher(TransformWatcher& w);
   void removeWatcher(TransformWatcher& w);
 
+  // --- poses written when first needed -------------------------------------
+  // `source` has a new local pose for this transform: it is a change at once
+  // (watchers are told, world poses below go out of date), but the values are
+  // asked of source.settle(*this, slot) only when something reads or sets
+  // this transform's pose or works out one below it. Deferred again from the
+  // same source and slot while still unread, with nothing watching below,
+  // it costs nothing: it is out of date already. A pose pending from another
+  // source is written first.
+  void deferPose(PendingPose& source, uint32_t slot);
+  // Writes the pose `source` deferred here, if it is still pending.
+  void settlePoseFrom(const PendingPose& source) const {
+    if (pendingPose_ == &source) settlePose();
+  }
+  // Some watcher is on this transform or one below it. One added there
+  // writes every pending pose above it first.
+  bool watchedAtOrBelow() const { return watchersBelow_ > 0; }
+  // For PendingPose::settle: the local values setLocalPosition(*position)
+  // and setLocalEulerAngles(*eulerDegrees) would leave (either may be null:
+  // left as it is), without announcing the change again.
+  void writeSettledPose(const Vec3* position, const Vec3* eulerDegrees);
+
  private:
   friend class World;
   friend class GameObject;
@@ -126,6 +164,7 @@ class Transform {
   void updatePlace() const;
   void updateRotation() const;
   void settleLocalRotation() const;
+  void settlePose() const;
   void updateWorld() const {
     if (!placeValid_) updatePlace();
     if (!rotationValid_) updateRotation();
@@ -145,6 +184,9 @@ class Transform {
   // worked out (when rotationPending_).
   bool rotationFromHint_ = true;
   mutable bool rotationPending_ = false;
+  // A pose deferred by deferPose and not yet written.
+  mutable PendingPose* pendingPose_ = nullptr;
+  uint32_t pendingSlot_ = 0;
 
   mutable bool placeValid_ = false;     // worldPosition_ and worldScale_
   mutable bool rotationValid_ = false;  // worldRotation_

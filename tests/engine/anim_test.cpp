@@ -507,7 +507,8 @@ TEST(AnimBlend, ALoneClipPosesEveryBoneExactlyAsItsKeysSample) {
   AnimationClip clip{"c", 1, WrapMode::Once, {}};
   for (int i = 0; i < 4; ++i) clip.curves.push_back({names[i], keys[i], keys[i]});
   auto same = [](const auto& a, const auto& e) { return std::memcmp(&a, &e, sizeof(a)) == 0; };
-  for (bool alone : {false, true})
+  enum Mode { kSummed, kAlone, kDeferred };
+  for (Mode mode : {kSummed, kAlone, kDeferred})
     for (float weight : {1.f, 3.f}) {
       World world;
       GameObject* root = world.createObject("Root");
@@ -516,8 +517,10 @@ TEST(AnimBlend, ALoneClipPosesEveryBoneExactlyAsItsKeysSample) {
       PoseBlender blender;
       ClipBinding b = blender.bind(clip, root->transform(), "test");
       for (float t : {0.f, 0.25f, 0.5f, 0.75f, 0.75f, 1.f, 0.3f, 0.5f}) {
-        if (alone) {
+        if (mode == kAlone) {
           blender.applyAlone(b, t, weight);
+        } else if (mode == kDeferred) {
+          blender.deferAlone(b, t, weight);
         } else {
           blender.begin();
           blender.add(b, t, weight);
@@ -526,13 +529,115 @@ TEST(AnimBlend, ALoneClipPosesEveryBoneExactlyAsItsKeysSample) {
         for (int i = 0; i < 4; ++i) {
           const Vec3 sampled = sampleKeys(keys[i], t);
           const Vec3 position = (Vec3{} + sampled * weight) / weight;  // the blender's weighted sum of one
-          const std::string at = std::string(names[i]) + " at " + std::to_string(t) + (alone ? " alone" : " summed");
+          const std::string at = std::string(names[i]) + " at " + std::to_string(t) +  " mode " + std::to_string(mode);
           EXPECT_TRUE(same(bones[i]->localPosition(), position)) << at;
           EXPECT_TRUE(same(bones[i]->localEulerAngles(), sampled)) << at;
           EXPECT_TRUE(same(bones[i]->localRotation(), Quat::euler(sampled))) << at;
         }
       }
     }
+}
+
+// A clip playing alone poses a bone only when something reads or sets it.
+// Two rigs play the same script of plays, fades, sets and pauses; one is read
+// every frame, the other now and then and in part (a bone below the animated
+// ones, one local value). At every check both read the same, bit for bit.
+TEST_F(AnimRig, BonesReadNowAndThenReadAsIfPosedEveryFrame) {
+  struct Rig {
+    GameObject* hero;
+    Transform* bones[3];  // Body, Body/Arm, and Hand below Arm, which no clip animates
+    Animation* player;
+  };
+  auto makeRig = [&](const char* name) {
+    Rig r;
+    r.hero = world.createObject(name);
+    r.bones[0] = &world.createObject("Body", &r.hero->transform())->transform();
+    r.bones[1] = &world.createObject("Arm", r.bones[0])->transform();
+    r.bones[2] = &world.createObject("Hand", r.bones[1])->transform();
+    r.bones[2]->setLocalPosition({0, -1, 0});
+    r.player = r.hero->addComponent<Animation>();
+    for (const char* clip : {"walk", "jump"}) r.player->addClip(library.clip(clip));
+    r.player->playAutomatically = false;
+    return r;
+  };
+  Rig everyFrame = makeRig("Every"), nowAndThen = makeRig("Sometimes");
+  auto same = [](const auto& a, const auto& e) { return std::memcmp(&a, &e, sizeof(a)) == 0; };
+  auto expectSame = [&](int frame) {
+    for (int i = 0; i < 3; ++i) {
+      const Transform &a = *everyFrame.bones[i], &b = *nowAndThen.bones[i];
+      SCOPED_TRACE("frame " + std::to_string(frame) + ", bone " + std::to_string(i));
+      EXPECT_TRUE(same(b.localPosition(), a.localPosition()));
+      EXPECT_TRUE(same(b.localEulerAngles(), a.localEulerAngles()));
+      EXPECT_TRUE(same(b.localRotation(), a.localRotation()));
+      EXPECT_TRUE(same(b.position(), a.position()));
+      EXPECT_TRUE(same(b.rotation(), a.rotation()));
+    }
+  };
+  // Added to both hands while the second rig's bones are unread: from then
+  // on it hears of every frame's move in both.
+  struct CountingWatcher final : TransformWatcher {
+    int told = 0;
+    void transformChanged() override { ++told; }
+  } watchers[2];
+  enum Read { kNothing, kHandOnly, kArmRotationOnly, kAll, kSetBodyThenAll };
+  struct Frame {
+    int at;
+    std::function<void(Rig&)> act;
+    Read read;
+  };
+  const std::vector<Frame> script = {
+      {0, [](Rig& r) { r.player->play("walk"); }, kNothing},
+      {5, nullptr, kHandOnly},
+      {9, nullptr, kAll},
+      {10, [](Rig& r) { r.player->play("jump"); }, kNothing},  // the arm turns only in this one
+      {14, [](Rig& r) { r.player->play("walk"); }, kNothing},  // walk leaves the arm as jump left it
+      {18, nullptr, kAll},
+      {20, [](Rig& r) { r.player->crossFade("jump", 0.125f); }, kNothing},
+      {24, nullptr, kArmRotationOnly},
+      {30, nullptr, kAll},
+      {31, [](Rig& r) { r.player->play("walk"); }, kNothing},
+      {33, [&](Rig& r) { r.bones[2]->addWatcher(watchers[&r == &everyFrame ? 0 : 1]); }, kNothing},
+      {35, nullptr, kSetBodyThenAll},
+      {38, [](Rig& r) { r.player->setEnabled(false); }, kNothing},
+      {42, [this](Rig& r) { r.player->addClip(library.clip("hold")); }, kAll},
+      {43, [](Rig& r) {
+         r.player->setEnabled(true);
+         r.player->play("hold");
+       }, kNothing},
+      {47, [](Rig& r) { r.hero->setActive(false); }, kAll},
+  };
+  size_t next = 0;
+  for (int frame = 0; frame < 50; ++frame) {
+    Read read = kNothing;
+    if (next < script.size() && script[next].at == frame) {
+      if (script[next].act) {
+        script[next].act(everyFrame);
+        script[next].act(nowAndThen);
+      }
+      read = script[next].read;
+      ++next;
+    }
+    for (CountingWatcher& w : watchers) w.told = 0;
+    world.frame(kStep);
+    EXPECT_EQ(watchers[1].told > 0, watchers[0].told > 0) << frame;
+    for (Transform* bone : everyFrame.bones) {
+      (void)bone->localPosition();
+      (void)bone->position();
+    }
+    // A part read settles some bones and leaves the rest for later frames.
+    if (read == kHandOnly) {
+      EXPECT_TRUE(same(nowAndThen.bones[2]->position(), everyFrame.bones[2]->position())) << frame;
+    }
+    if (read == kArmRotationOnly) {
+      EXPECT_TRUE(same(nowAndThen.bones[1]->localRotation(), everyFrame.bones[1]->localRotation())) << frame;
+    }
+    if (read == kSetBodyThenAll)  // while unread: the set must outlast the pose still to be written
+      for (Rig* r : {&everyFrame, &nowAndThen}) r->bones[0]->setLocalPosition({0, 7, 0});
+    if (read == kAll || read == kSetBodyThenAll) expectSame(frame);
+  }
+  expectSame(50);
+  everyFrame.bones[2]->removeWatcher(watchers[0]);
+  nowAndThen.bones[2]->removeWatcher(watchers[1]);
 }
 
 // --------------------------------------------------------------- animator
