@@ -1,6 +1,7 @@
 #include "engine/physics/collider.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/mesh_bvh.h"
 #include "engine/physics/physics_world.h"
@@ -71,17 +72,30 @@ void BoxCollider::describe(FieldSet<BoxCollider>& f) {
   });
 }
 
+namespace {
+bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
 Aabb BoxCollider::rebuildWorldShape() {
   const Vec3 center = this->center, size = this->size;
   const Transform& t = transform();
   const Quat r = t.rotation();
   const Vec3 s = t.lossyScale();
   box_.center = t.transformPoint(center);
-  box_.axis[0] = r * Vec3{1, 0, 0};
-  box_.axis[1] = r * Vec3{0, 1, 0};
-  box_.axis[2] = r * Vec3{0, 0, 1};
-  box_.half = {std::fabs(s.x * size.x) * 0.5f, std::fabs(s.y * size.y) * 0.5f, std::fabs(s.z * size.z) * 0.5f};
-  return box_.bounds();
+  // Sensors carried along the track mostly move without turning.
+  if (!shapeKnown_ || !sameBits(r, builtRotation_) || !sameBits(s, builtScale_) || !sameBits(size, builtSize_)) {
+    box_.axis[0] = r * Vec3{1, 0, 0};
+    box_.axis[1] = r * Vec3{0, 1, 0};
+    box_.axis[2] = r * Vec3{0, 0, 1};
+    box_.half = {std::fabs(s.x * size.x) * 0.5f, std::fabs(s.y * size.y) * 0.5f, std::fabs(s.z * size.z) * 0.5f};
+    extent_ = box_.halfExtent();
+    builtRotation_ = r;
+    builtScale_ = s;
+    builtSize_ = size;
+    shapeKnown_ = true;
+  }
+  return Aabb{box_.center - extent_, box_.center + extent_};
 }
 
 bool BoxCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) {

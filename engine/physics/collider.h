@@ -112,6 +112,11 @@ class BoxCollider final : public Collider {
 
  private:
   Obb box_;
+  // What the box's axes, half sizes and world extent were worked out from:
+  // a box that only moved keeps them and takes a new center.
+  bool shapeKnown_ = false;
+  Quat builtRotation_;
+  Vec3 builtScale_, builtSize_, extent_;
 };
 
 // Triangles of `mesh` in the transform's frame; used for ground patches.

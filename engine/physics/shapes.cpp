@@ -15,12 +15,10 @@ void Aabb::grow(const Aabb& b) {
   max = {std::max(max.x, b.max.x), std::max(max.y, b.max.y), std::max(max.z, b.max.z)};
 }
 
-Aabb Obb::bounds() const {
-  // Half extent along each world axis: the box's axes projected onto it.
-  Vec3 r{half.x * std::fabs(axis[0].x) + half.y * std::fabs(axis[1].x) + half.z * std::fabs(axis[2].x),
-         half.x * std::fabs(axis[0].y) + half.y * std::fabs(axis[1].y) + half.z * std::fabs(axis[2].y),
-         half.x * std::fabs(axis[0].z) + half.y * std::fabs(axis[1].z) + half.z * std::fabs(axis[2].z)};
-  return Aabb{center - r, center + r};
+Vec3 Obb::halfExtent() const {
+  return {half.x * std::fabs(axis[0].x) + half.y * std::fabs(axis[1].x) + half.z * std::fabs(axis[2].x),
+          half.x * std::fabs(axis[0].y) + half.y * std::fabs(axis[1].y) + half.z * std::fabs(axis[2].y),
+          half.x * std::fabs(axis[0].z) + half.y * std::fabs(axis[1].z) + half.z * std::fabs(axis[2].z)};
 }
 
 Vec3 Obb::corner(int i) const {

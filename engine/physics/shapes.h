@@ -32,7 +32,9 @@ struct Obb {
   Vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   Vec3 half{0.5f, 0.5f, 0.5f};
 
-  Aabb bounds() const;
+  Aabb bounds() const { return Aabb{center - halfExtent(), center + halfExtent()}; }
+  // Half the bounds' size: the box's axes projected onto each world axis.
+  Vec3 halfExtent() const;
   // Corner i (0..7): bit 0 picks +x, bit 1 +y, bit 2 +z.
   Vec3 corner(int i) const;
 };

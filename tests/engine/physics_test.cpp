@@ -243,6 +243,47 @@ TEST_F(PhysicsRaycast, CachedShapeFollowsTransformParentAndFields) {
   EXPECT_NEAR(hit.distance, 5.5f, kEps);
 }
 
+// A box keeps its axes and extent while it only moves: after every kind of
+// change its shape and bounds are, bit for bit, those of a box made afresh
+// with the same changes.
+TEST_F(PhysicsRaycast, AMovedBoxKeepsTheShapeOfANewOneAfterEveryChange) {
+  GameObject* parent = world.createObject("Parent");
+  struct Change {
+    const char* what;
+    bool ofParent;  // shared: made once
+    std::function<void(BoxCollider&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"moved", false, [](BoxCollider& x) { x.transform().setLocalPosition({7, 1, 0}); }},
+      {"turned", false, [](BoxCollider& x) { x.transform().setLocalEulerAngles({0, 30, 10}); }},
+      {"moved again", false, [](BoxCollider& x) { x.transform().setLocalPosition({9, 1, 2}); }},
+      {"parent scaled", true, [](BoxCollider& x) { x.transform().parent()->setLocalScale({2, 1, 0.5f}); }},
+      {"parent moved", true, [](BoxCollider& x) { x.transform().parent()->setPosition({-3, 0, 1}); }},
+      {"resized", false, [](BoxCollider& x) { x.size = Vec3{1, 4, 1}; }},
+      {"recentred", false, [](BoxCollider& x) { x.center = Vec3{0, -1, 0}; }},
+      {"turned back", false, [](BoxCollider& x) { x.transform().setLocalEulerAngles({0, 0, 0}); }},
+  };
+  auto makeBox = [&](const std::string& name) {
+    BoxCollider* c = box(name, {5, 0, 0}, {2, 1, 3});
+    c->transform().setParent(&parent->transform());
+    c->center = Vec3{0.5f, 0, 0};
+    return c;
+  };
+  auto same = [](const auto& a, const auto& e) { return std::memcmp(&a, &e, sizeof(a)) == 0; };
+  BoxCollider* b = makeBox("Box");
+  for (size_t i = 0; i < changes.size(); ++i) {
+    (void)b->worldBounds();  // the shape before the change is built
+    changes[i].make(*b);
+    BoxCollider* fresh = makeBox(std::string("Fresh ") + changes[i].what);
+    for (size_t j = 0; j <= i; ++j)
+      if (!changes[j].ofParent) changes[j].make(*fresh);
+    const Obb &got = b->worldBox(), &want = fresh->worldBox();
+    EXPECT_TRUE(same(got.center, want.center) && same(got.axis, want.axis) && same(got.half, want.half))
+        << changes[i].what;
+    EXPECT_TRUE(same(b->worldBounds(), fresh->worldBounds())) << changes[i].what;
+  }
+}
+
 TEST_F(PhysicsRaycast, LinecastStopsAtTheEndPoint) {
   box("Box", {5, 0, 0});
   RaycastHit hit;
