@@ -151,8 +151,9 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
     Collider& c = *candidate;
     Proxy& p = proxies_[c.proxy_];
     if (sensors == SensorHits::Ignore && c.isTrigger) continue;
-    // A moved candidate stays in the changed list: the step puts it in its place.
-    if (c.refresh()) p.bounds = c.bounds_;
+    // Only a collider in the changed list can have moved since its bounds
+    // were read; it stays there, and the step puts it in its place.
+    if (c.queued_ && c.refresh()) p.bounds = c.bounds_;
     // The box's x slab alone, as the full test works it out, rejects most
     // candidates (ground pieces along the track) without a call.
     const float ax = (p.bounds.min.x - ray.origin.x) * ray.inverseDirection.x;
