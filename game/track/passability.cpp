@@ -666,7 +666,8 @@ bool Reach::blocksState(const Course& course, float along, int v, int bit, size_
 // first alive on the step before it, which is when the walk asks, so the
 // course learns the same in the same order. Searched to the end without a
 // way, it has met every state the walk would: no way is the walk's answer
-// too. Past its budget it gives up and the walk decides.
+// too. Stuck long short of the end, or past its budget, it tries to prove
+// the stretch a dead end (below); past its budget it gives up and the walk decides.
 class OneWay {
  public:
   enum class Answer { Through, NoWay, GaveUp };
@@ -692,6 +693,8 @@ class OneWay {
     if (room_.ground.size() < (size_t(steps_) + 1) * leads) room_.ground.resize((size_t(steps_) + 1) * leads);
     learned_ = 0;
     deepest_ = 0;
+    sinceDeeper_ = 0;
+    provenAt_ = -1;
     openSeen();
 
     room_.path.clear();
@@ -720,8 +723,15 @@ class OneWay {
           const uint8_t lanes = room_.allGround[at] ? 7 : groundLanes(step, into);
           if (reach_.blocksState(course_, room_.along[at], into, bit, room_.firstBox[at], lanes)) continue;
         }
-        if (++nodes > budget) return deadAnyway() ? Answer::NoWay : Answer::GaveUp;
-        deepest_ = std::max(deepest_, step);
+        if (++nodes > budget) return provenAt_ != deepest_ && deadAnyway() ? Answer::NoWay : Answer::GaveUp;
+        if (step > deepest_) {
+          deepest_ = step, sinceDeeper_ = 0;
+        } else if (++sinceDeeper_ == kStall && provenAt_ != deepest_) {
+          // Long without getting deeper: most likely a stretch with no way at
+          // all, which the proof shows for far less than the rest of the budget.
+          if (deadAnyway()) return Answer::NoWay;
+          provenAt_ = deepest_;  // the same proof again would fail again
+        }
         room_.path.push_back({step, int16_t(into), int8_t(bit), 0});
         if (step < steps_) learn(step + 1);
       }
@@ -730,7 +740,7 @@ class OneWay {
   }
 
  private:
-  // A search that gave up has mostly met a stretch with no way at all,
+  // A search that stalls or gives up has mostly met a stretch with no way at all,
   // which the walk of every state shows only after stepping all of it. The
   // states of a walk are always among those an open track allows, so a walk
   // from all of those, begun a little before the deepest step the search
@@ -741,6 +751,8 @@ class OneWay {
   // From more than a jump before (what came before it matters little), to
   // where a way the search missed would have shown by then.
   static constexpr int kProofBefore = 50, kProofAfter = 30;
+  // States tried without getting deeper before the proof is tried.
+  static constexpr int kStall = 250;
   bool deadAnyway() {
     const int from = std::max(0, deepest_ - kProofBefore);
     Reach::Masks& states = proofStates_;
@@ -859,6 +871,8 @@ class OneWay {
   int steps_ = 0;
   int learned_ = 0;
   int deepest_ = 0;  // the deepest step a state of the search is alive on
+  int sinceDeeper_ = 0;  // states tried since the search got deeper
+  int provenAt_ = -1;  // the deepest step of a proof that failed
   size_t keys_ = 0;
   Reach::Masks proofStates_, proofBlock_, proofNext_;
 };

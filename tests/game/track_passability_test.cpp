@@ -211,8 +211,9 @@ TEST(Passability, AWalkAnswersAndAsksAsOneStepAtATime) {
     if (trial % 2 == 0) {
       // The check from every lane: the walk of every state alone (no search),
       // a search that mostly gives up, the game's, and one that never does
-      // within these stretches; each on ground unknown, and again on ground
-      // half learned by a walk over the first part.
+      // within these stretches (where it stalls it may still prove a dead
+      // end); each on ground unknown, and again on ground half learned by a
+      // walk over the first part.
       LearningCourse fresh = plain;
       fresh.cells.clear(), fresh.firstAsked.clear();
       LearningCourse half = fresh;
