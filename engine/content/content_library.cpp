@@ -285,37 +285,72 @@ std::vector<std::pair<std::string, std::string>> includeChoices(const json& scen
 }  // namespace
 
 void ContentLibrary::validate() {
-  std::vector<std::string> problems;  // a scene and its templates may report one fault twice
-  auto attempt = [&](const std::function<void()>& build) {
-    try {
-      build();
-    } catch (const ContentError& e) {
-      if (std::find(problems.begin(), problems.end(), e.what()) == problems.end()) problems.push_back(e.what());
-    }
-  };
-  auto buildIn = [&](const std::string& file, const Settings* settings) {
+  ContentCheck check(*this);
+  while (check.checkNext()) {
+  }
+  check.throwFaults();
+}
+
+ContentCheck::ContentCheck(ContentLibrary& library)
+    : library_(library), scenesChecked_(library.buildList().size(), false) {}
+
+void ContentCheck::attempt(const std::function<void()>& build) {
+  try {
+    build();
+  } catch (const ContentError& e) {
+    // A scene and its templates may report one fault twice.
+    if (std::find(faults_.begin(), faults_.end(), e.what()) == faults_.end()) faults_.push_back(e.what());
+  }
+}
+
+void ContentCheck::scene(size_t index) {
+  if (index >= scenesChecked_.size() || scenesChecked_[index]) return;
+  scenesChecked_[index] = true;
+  const std::string& file = library_.buildList()[index].file;
+  auto buildIn = [&](const Settings* settings) {
     World scratch;  // never started: objects are built, no script runs
     scratch.setSettings(settings);
-    for (auto* r : buildScene(scratch, file)) scratch.destroy(r);
+    for (auto* r : library_.buildScene(scratch, file)) scratch.destroy(r);
   };
-  for (auto& scene : buildList_) {
-    attempt([&] { buildIn(scene.file, nullptr); });
-    std::vector<std::pair<std::string, std::string>> choices;
-    attempt([&] { choices = includeChoices(readJson(scene.file)); });
-    for (auto& [key, value] : choices) {
-      Settings variant;
-      variant.set(key, value);
-      attempt([&] { buildIn(scene.file, &variant); });
-    }
+  attempt([&] { buildIn(nullptr); });
+  std::vector<std::pair<std::string, std::string>> choices;
+  attempt([&] { choices = includeChoices(library_.readJson(file)); });
+  for (auto& [key, value] : choices) {
+    Settings variant;
+    variant.set(key, value);
+    attempt([&] { buildIn(&variant); });
   }
+}
+
+void ContentCheck::templates() {
+  if (templatesChecked_) return;
+  templatesChecked_ = true;
   World scratch;
-  for (auto& entry : templates_) {
-    const JsonTemplate* t = entry.second.get();
+  for (const std::string& name : library_.templateNames()) {
+    const ObjectTemplate* t = library_.findTemplate(name);
     attempt([&] { scratch.destroy(t->build(scratch, nullptr)); });
   }
-  if (problems.empty()) return;
-  std::string message = problems.size() == 1 ? "content does not load:" : std::to_string(problems.size()) + " faults in the content:";
-  for (auto& p : problems) message += "\n  " + p;
+}
+
+bool ContentCheck::checkNext() {
+  for (size_t i = 0; i < scenesChecked_.size(); ++i)
+    if (!scenesChecked_[i]) {
+      scene(i);
+      return true;
+    }
+  if (templatesChecked_) return false;
+  templates();
+  return true;
+}
+
+bool ContentCheck::complete() const {
+  return templatesChecked_ && std::find(scenesChecked_.begin(), scenesChecked_.end(), false) == scenesChecked_.end();
+}
+
+void ContentCheck::throwFaults() const {
+  if (faults_.empty()) return;
+  std::string message = faults_.size() == 1 ? "content does not load:" : std::to_string(faults_.size()) + " faults in the content:";
+  for (auto& f : faults_) message += "\n  " + f;
   throw ContentError(message);
 }
 

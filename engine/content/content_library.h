@@ -13,6 +13,7 @@
 //              meshes as shape recipes {"shape": "box", ...}.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +39,8 @@ class ContentLibrary : public ContentSource {
   // Builds every scene of the build list (each variant its includes choose
   // between) and every template once, so bad
   // content stops the game before its first frame instead of mid-run.
-  // Throws one ContentError listing every file that fails.
+  // Throws one ContentError listing every file that fails. ContentCheck
+  // does the same in parts.
   void validate();
   const std::filesystem::path& root() const { return root_; }
   const std::vector<SceneEntry>& buildList() const { return buildList_; }
@@ -68,6 +70,32 @@ class ContentLibrary : public ContentSource {
   std::map<std::string, std::unique_ptr<JsonTemplate>, std::less<>> templates_;
   std::map<std::string, std::string, std::less<>> texts_;
   MeshFactory meshFactory_;
+};
+
+// validate() in parts, so a front end can check what its first scene needs
+// before its first frame and the rest after it. Each part is checked once;
+// the faults found are kept, each once, in the order found.
+class ContentCheck {
+ public:
+  explicit ContentCheck(ContentLibrary& library);
+  // A scene of the build list, with each variant its includes choose between.
+  void scene(size_t index);
+  // Every template, at once (they share meshes and prefabs).
+  void templates();
+  // Checks the first part not checked yet, scenes in build-list order and
+  // then the templates; false when every part was.
+  bool checkNext();
+  bool complete() const;
+  bool faulty() const { return !faults_.empty(); }
+  // Throws one ContentError listing every fault found so far.
+  void throwFaults() const;
+
+ private:
+  void attempt(const std::function<void()>& build);
+  ContentLibrary& library_;
+  std::vector<bool> scenesChecked_;
+  bool templatesChecked_ = false;
+  std::vector<std::string> faults_;
 };
 
 }  // namespace gm

@@ -79,6 +79,7 @@ class DesktopSession {
   void openController(int index);
   void finishStartUp();
   bool buildNextProgram();
+  bool checkNextContent();
   bool finished() const;
 
   const DesktopOptions& options_;
@@ -101,6 +102,7 @@ class DesktopSession {
   WindowFocus focus_;
   bool quit_ = false;
   bool startedUp_ = false;
+  bool contentChecked_ = false;  // every scene was built once to find faults
   bool programsReady_ = false;  // every GL program is linked
   double clock_ = 0;
   StartUpClock startUp_;
@@ -126,6 +128,8 @@ int DesktopSession::run() {
   ro.realNetwork = true;
   ro.realDevice = true;
   ro.settingOverrides = options_.overrides;
+  // The other scenes are checked one a frame after the first frame.
+  ro.firstScene = options_.scene;
   // Content, sounds and the save game load on a worker while the window and
   // the renderer start here: neither needs the other before the first frame,
   // and SDL and GL stay on this thread. Of the sounds only the music is made
@@ -309,8 +313,14 @@ int DesktopSession::run() {
         lastShown = shown;
       }
     }
-    if (!startedUp_) finishStartUp();
-    else if (!programsReady_ && !buildNextProgram()) {
+    if (!startedUp_) {
+      finishStartUp();
+    } else if (!contentChecked_) {
+      if (!checkNextContent()) {
+        status = 1;
+        break;
+      }
+    } else if (!programsReady_ && !buildNextProgram()) {
       status = 1;
       break;
     }
@@ -356,6 +366,20 @@ void DesktopSession::finishStartUp() {
   const bool sound = !options_.mute && audio_.open(44100, 2);
   if (sound) audio_.attach(&runtime_->mixer());
   runtime_->setRenderAudio(!sound);
+}
+
+// The scenes the first frame did not need checked, one a frame after it (the
+// longest takes a few ms), and before any of them loads (the runtime sees to
+// that), so bad content still stops the game within its first frames with
+// every fault listed. False when a fault is found.
+bool DesktopSession::checkNextContent() {
+  try {
+    contentChecked_ = !runtime_->checkNextContent();
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 // The programs the first frame did not need, one a frame after it (each

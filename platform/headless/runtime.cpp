@@ -1,5 +1,6 @@
 #include "platform/headless/runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,27 @@ std::shared_ptr<Runtime::LoadedContent> sharedContent(const fs::path& dir) {
   return entry;
 }
 
+// The library as the world sees it: a scene not checked yet is checked, with
+// its variants, before it is built, and no scene is built once a fault is
+// known, so a scene checked after the first frame still cannot load bad.
+class CheckedContent final : public ContentSource {
+ public:
+  CheckedContent(ContentLibrary& library, ContentCheck& check) : library_(library), check_(check) {}
+  std::vector<GameObject*> buildScene(World& world, const std::string& sceneFile) override {
+    const std::vector<SceneEntry>& list = library_.buildList();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].file == sceneFile) check_.scene(i);
+    check_.throwFaults();
+    return library_.buildScene(world, sceneFile);
+  }
+  const ObjectTemplate* findTemplate(std::string_view name) const override { return library_.findTemplate(name); }
+  const std::string* textAsset(std::string_view name) const override { return library_.textAsset(name); }
+
+ private:
+  ContentLibrary& library_;
+  ContentCheck& check_;
+};
+
 }  // namespace
 
 Settings loadGameSettings(const fs::path& contentDir, const std::vector<std::string>& overrides) {
@@ -106,7 +128,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     throw std::invalid_argument("setting interface is \"" + ui + "\": expected \"text\" (3D-text menus) or \"widgets\"");
 
   world_ = std::make_unique<World>();
-  world_->setContent(loaded_->library.get());
+  if (!loaded_->check) loaded_->check = std::make_unique<ContentCheck>(*loaded_->library);
+  checkedContent_ = std::make_unique<CheckedContent>(*loaded_->library, *loaded_->check);
+  world_->setContent(checkedContent_.get());
   world_->setSettings(&settings_);
   world_->setBuildList(loaded_->library->buildList());
   if (options_.realDevice) {
@@ -155,16 +179,22 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   animations_ = std::make_unique<AnimationLibrary>();
   animations_->loadContent(options_.contentDir);
   AnimationLibrary::setCurrent(animations_.get());
-  // Every scene and template builds, before any frame; once per loaded
-  // content, as it needs the clips and controllers just read.
-  if (!loaded_->validated) {
-    try {
-      loaded_->library->validate();
-    } catch (...) {
-      AnimationLibrary::setCurrent(nullptr);
-      throw;
+  // Every scene and template builds before any frame (or, with a first
+  // scene, that one and the templates: the others before they load); once
+  // per loaded content, as it needs the clips and controllers just read.
+  try {
+    ContentCheck& check = *loaded_->check;
+    if (options_.firstScene) {
+      check.scene(size_t(std::max(0, *options_.firstScene)));
+      check.templates();
+    } else {
+      while (check.checkNext()) {
+      }
     }
-    loaded_->validated = true;
+    check.throwFaults();
+  } catch (...) {
+    AnimationLibrary::setCurrent(nullptr);
+    throw;
   }
 }
 
@@ -191,9 +221,18 @@ void Runtime::bindApplicationObject() {
 }
 
 void Runtime::start(int scene) {
+  // Its faults in full rather than the load's note of them.
+  if (scene >= 0) loaded_->check->scene(size_t(scene));
+  loaded_->check->throwFaults();
   if (!world_->loadSceneNow(scene))
     throw ContentError("scene " + std::to_string(scene) + " of " + (options_.contentDir / "scenes/build.json").string() +
                        " could not be loaded (see the log)");
+}
+
+bool Runtime::checkNextContent() {
+  const bool checked = loaded_->check->checkNext();
+  loaded_->check->throwFaults();
+  return checked;
 }
 
 void Runtime::frame(double realDelta) {

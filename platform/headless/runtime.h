@@ -39,6 +39,10 @@ struct RuntimeOptions {
   bool realDevice = false;    // this machine's facts; otherwise fixed headless facts
   bool renderAudio = true;    // pull the mixer every frame (headless timing of sounds)
   std::vector<std::string> settingOverrides;  // "key=value"
+  // The scene a front end shows first. With it, only that scene and the
+  // templates are checked as the runtime is made, and the other scenes by
+  // checkNextContent() or as one is loaded; without it every scene is.
+  std::optional<int> firstScene;
 };
 
 class Runtime {
@@ -66,6 +70,10 @@ class Runtime {
 
   // Loads a scene of the build list at once; throws ContentError when it fails.
   void start(int scene);
+  // Checks one more scene the runtime was made without checking (see
+  // RuntimeOptions::firstScene); false when all are. Throws ContentError
+  // listing every fault found, now or as a scene was loaded.
+  bool checkNextContent();
   // One frame: input for this frame, HTTP callbacks, then the world's frame.
   void frame(double realDelta);
   int framesRun() const { return frames_; }
@@ -80,13 +88,14 @@ class Runtime {
     ComponentRegistry registry;
     ShapeMeshCache meshes;  // identical recipes share one mesh
     std::unique_ptr<ContentLibrary> library;
-    bool validated = false;
+    std::unique_ptr<ContentCheck> check;  // what of it was built once to find faults
   };
 
  private:
   void bindApplicationObject();
   RuntimeOptions options_;
   std::shared_ptr<LoadedContent> loaded_;
+  std::unique_ptr<ContentSource> checkedContent_;  // the library as the world sees it
   Settings settings_;
   std::unique_ptr<World> world_;
   std::unique_ptr<KeyValueStore> store_;

@@ -335,6 +335,31 @@ TEST_F(ContentTest, ValidateBuildsEverySceneAndTemplateAndListsEachFault) {
   }
 }
 
+TEST_F(ContentTest, ACheckInPartsFindsEachFaultInThePartThatHasItOnce) {
+  write("scenes/start.json", R"({"objects": [{"name": "E", "components": [{"type": "Nope"}]}]})");
+  ContentLibrary lib(dir, registry);
+  lib.load();
+  ContentCheck check(lib);
+  check.scene(1);
+  check.templates();
+  EXPECT_FALSE(check.faulty()) << "the scene shown first and the templates are sound";
+  EXPECT_FALSE(check.complete());
+  EXPECT_TRUE(check.checkNext()) << "the start scene";
+  EXPECT_TRUE(check.complete());
+  EXPECT_FALSE(check.checkNext());
+  check.scene(0);  // asked again: checked once
+  try {
+    check.throwFaults();
+    ADD_FAILURE() << "accepted bad content";
+  } catch (const ContentError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("content does not load:", 0), 0u) << m;
+    EXPECT_NE(m.find("scenes/start.json: /objects/0/components/0/type: unknown component type \"Nope\""), std::string::npos)
+        << m;
+  }
+  EXPECT_EQ(gAwakes, 0) << "checking runs no script";
+}
+
 TEST(Settings, OverridesFollowTheFileTypes) {
   Settings s = Settings::fromJson(nlohmann::json::parse(R"({"frameRate": 60, "ads": {"serverBase": "http://x", "enabled": true}})"),
                                   "settings.json");
