@@ -23,6 +23,8 @@
 //     out (its renderers switched off while the world is drawn, or the
 //     interface camera), against the whole frame of the same round
 //   - peak memory (getrusage)
+// With --frames-counted FRAMES, only that many frames of the run, untimed,
+// for counting their instructions.
 // Runs on a private Xvfb display (Mesa llvmpipe), like the picture tests.
 #include <spawn.h>
 #include <sys/resource.h>
@@ -621,6 +623,31 @@ int main(int argc, char** argv) {
   }
   display.useInThisProcess();
   Log::setEcho(false);
+
+  // --frames-counted FRAMES: the run's frames drawn and nothing timed, for an
+  // instruction counter (valgrind --tool=callgrind): the difference between
+  // two counts, of FRAMES and of none, is the work those frames gave every
+  // thread, the driver's among them, whatever the machine's load.
+  if (mode == "--frames-counted") {
+    char* end = nullptr;
+    const long n = argc > 2 ? std::strtol(argv[2], &end, 10) : -1;
+    if (argc <= 2 || *end || n < 0 || n > 100000) {
+      std::printf("bench_desktop: --frames-counted takes a number of frames from 0 to 100000, got \"%s\"\n",
+                  argc > 2 ? argv[2] : "");
+      return 2;
+    }
+    Game g({}, 1);
+    if (const std::string failure = g.startEndlessRun(); !failure.empty()) {
+      std::printf("bench_desktop: the game run could not be started: %s\n", failure.c_str());
+      return 1;
+    }
+    for (int i = 0; i < kWarmFrames; ++i) g.frame();
+    for (long i = 0; i < n; ++i) g.frame();
+    const RenderStats& s = g.renderer->stats();
+    std::printf("bench_desktop: %ld frames drawn after %d warm ones; the last %d draw calls, %lld triangles\n", n,
+                kWarmFrames, s.drawCalls, static_cast<long long>(s.trianglesDrawn));
+    return g.running() ? 0 : 1;
+  }
 
   // --frames [SAMPLES]: only the frame figures, optionally at another
   // multisampling; --pictures DIR: and a picture of each; --start [RUNS]:
