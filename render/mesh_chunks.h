@@ -38,9 +38,12 @@ struct MeshChunk {
 };
 
 // At most kMaxMeshChunks runs (a visibility mask fits in 64 bits), none under
-// kMinChunkTriangles triangles; a small mesh is one run.
+// kMinChunkTriangles triangles; a small mesh is one run. Sixteen triangles of
+// a road strip are some 160 units of it: the view holds a few such runs, and
+// each run costs a sphere test a frame, far less than its triangles cost the
+// driver (halving it again saves almost nothing more).
 inline constexpr size_t kMaxMeshChunks = 64;
-inline constexpr size_t kMinChunkTriangles = 64;
+inline constexpr size_t kMinChunkTriangles = 16;
 std::vector<MeshChunk> meshChunks(const Mesh& mesh);
 
 }  // namespace gm

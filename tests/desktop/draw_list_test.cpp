@@ -247,12 +247,12 @@ TEST_F(DrawListTest, AnInterfaceClearsDepthUnderWhatItDrawsOrElseEverywhere) {
   EXPECT_FALSE(depthClearRects(list.passes()[0], list, screen, rects));
 }
 
-// A road-like strip: unit squares along z from -1000 to 1000, lying flat.
-MeshPtr longStrip() {
+// A road-like strip: unit squares along z from -squares/2, lying flat.
+MeshPtr longStrip(int squares = 2000) {
   auto m = std::make_shared<Mesh>();
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < squares; ++i) {
     const auto base = uint32_t(m->positions.size());
-    const float z = float(i - 1000);
+    const float z = float(i - squares / 2);
     m->positions.insert(m->positions.end(), {{-1, 0, z}, {1, 0, z}, {-1, 0, z + 1}, {1, 0, z + 1}});
     m->indices.insert(m->indices.end(), {base, base + 2, base + 1, base + 1, base + 2, base + 3});
   }
@@ -270,7 +270,8 @@ TEST(MeshChunks, RunsCoverEveryDrawableTriangleOnceInOrderWithinTheirBounds) {
   const Case cases[] = {
       {"one triangle", triangle(), 1},
       {"a broken triangle and a half one left out", broken, 1},
-      {"long strip: 4000 triangles, 64 to a run", longStrip(), 63},
+      {"long strip: 4000 triangles in the most runs, 64 of 63", longStrip(), 64},
+      {"a patch's strip: 300 triangles, 16 to a run", longStrip(150), 19},
       {"no triangles", std::make_shared<Mesh>(), 0},
   };
   for (const Case& c : cases) {
