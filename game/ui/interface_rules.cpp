@@ -71,8 +71,14 @@ CountdownStep stepResumeCountdown(int& state, int& startTime, float now, int& sh
 }
 
 bool distanceNoticeDue(float distance, float interval) {
-  double rounded = roundHalfToEven(double(distance));
-  return interval > 0 && std::fmod(rounded, double(interval)) == 0.0 && distance != 0.0f;
+  if (!(interval > 0) || distance == 0.0f) return false;
+  const double rounded = roundHalfToEven(double(distance)), every = double(interval);
+  // A whole interval (as scenes set it) is asked every step: the remainder
+  // of two whole numbers is exact in integers too, and far cheaper.
+  constexpr double kExactInIntegers = 9e15;
+  if (every == std::floor(every) && every < kExactInIntegers && std::fabs(rounded) < kExactInIntegers)
+    return int64_t(rounded) % int64_t(every) == 0;
+  return std::fmod(rounded, every) == 0.0;
 }
 
 std::string distanceNoticeText(float distance) { return std::to_string(int64_t(roundHalfToEven(double(distance)))); }

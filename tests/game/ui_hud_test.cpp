@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "game/run/controller_script.h"
@@ -15,6 +16,7 @@
 #include "game/track/missions_controller.h"
 #include "game/track/powerups_main_controller.h"
 #include "game/ui/hud_controller.h"
+#include "game/ui/interface_rules.h"
 #include "engine/ui/mesh_renderer.h"
 #include "engine/ui/text_mesh.h"
 #include "engine/ui/widget.h"
@@ -160,6 +162,20 @@ TEST(HudDistanceNotice, StartsAtRoundedMultiplesOf500) {
       EXPECT_EQ(run.distanceText(), c.text);
     }
   }
+}
+
+// Whole intervals and others, rounding half to even, signs and the far ends.
+TEST(HudDistanceNotice, IsDueAtRoundedMultiplesOfTheInterval) {
+  struct Case {
+    float metres, interval;
+    bool due;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (Case c : {Case{500, 500, true}, {499.5f, 500, true}, {1500.5f, 500, true}, {2501.5f, 500, false},
+                 {1249.6f, 250, true}, {750, 500, false}, {-1000, 500, true}, {3e7f, 500, true}, {3e7f + 256, 500, false},
+                 {25, 12.5f, true}, {37.5f, 12.5f, false}, {50.4f, 12.5f, true}, {100, 0, false}, {100, -50, false},
+                 {0, 500, false}, {nan, 500, false}, {1e20f, 500, false}, {1e20f, 1e20f, true}})
+    EXPECT_EQ(distanceNoticeDue(c.metres, c.interval), c.due) << c.metres << " every " << c.interval;
 }
 
 TEST_F(HudRun, ADistanceNoticeGrowsHidesAndBlocksTheNextUntilHidden) {
