@@ -136,17 +136,17 @@ float CheckPointsMainCS::SetNextMidPointandRotation(float CurrentDistanceOnPath,
     dist = overflow;
     CurrentPercent = (overflow + speed) / fPathLength;
   }
-  const Vec3 p = Interp(CPPositions, CurrentPercent);
-  Current_MidPoint = {p.x, p.z};
-  CurrentDir = Interp(CPPositions, CurrentPercent + 0.001f) - Interp(CPPositions, CurrentPercent - 0.001f);
+  const pathspline::PointAndDirection here = pathspline::pointAndDirection(CPPositions, CurrentPercent);
+  Current_MidPoint = {here.point.x, here.point.z};
+  CurrentDir = here.direction;
   CurrentAngle = pathspline::signedHeading(PosAngleofVector(CurrentDir));
   return dist + speed;
 }
 
 Vec3 CheckPointsMainCS::pointAndHeading(const std::vector<Vec3>& pts, float percent) {
-  const Vec3 dir = Interp(pts, percent + 0.001f) - Interp(pts, percent - 0.001f);
-  WaypointAngle = pathspline::signedHeading(PosAngleofVector(dir));
-  return Interp(pts, percent);
+  const pathspline::PointAndDirection here = pathspline::pointAndDirection(pts, percent);
+  WaypointAngle = pathspline::signedHeading(PosAngleofVector(here.direction));
+  return here.point;
 }
 
 Vec3 CheckPointsMainCS::getCurrentWSPointBasedOnPercent(float Percent_Val) { return pointAndHeading(CPPositions, Percent_Val); }

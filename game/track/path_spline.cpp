@@ -5,19 +5,54 @@
 
 namespace gm::pathspline {
 
-Vec3 Interp(const std::vector<Vec3>& pts, float t) {
-  const int n = int(pts.size());
-  if (n < 4) return {};
+namespace {
+
+// The section Interp evaluates at t and where in it, as Interp works them out.
+int sectionAt(int n, float t, float& u) {
   t = std::clamp(t, 0.f, 2.f);
   const int sections = n - 3;
   const int s = std::min(int(std::floor(t * float(sections))), n - 4);
-  const float u = t * float(sections) - float(s);
+  u = t * float(sections) - float(s);
+  return s;
+}
+
+// The cubic of one spline section in the form Interp evaluates it, its four
+// coefficients worked out once: the points it gives are Interp's to the bit.
+struct Section {
+  Vec3 cubic, square, linear, constant;
+  explicit Section(const Vec3* q)
+      : cubic(-q[0] + 3.f * q[1] - 3.f * q[2] + q[3]),
+        square(2.f * q[0] - 5.f * q[1] + 4.f * q[2] - q[3]),
+        linear(-q[0] + q[2]),
+        constant(2.f * q[1]) {}
+  Vec3 at(float u) const { return 0.5f * (cubic * (u * u * u) + square * (u * u) + linear * u + constant); }
+};
+
+}  // namespace
+
+Vec3 Interp(const std::vector<Vec3>& pts, float t) {
+  const int n = int(pts.size());
+  if (n < 4) return {};
+  float u;
+  const int s = sectionAt(n, t, u);
   const Vec3& a = pts[size_t(s)];
   const Vec3& b = pts[size_t(s) + 1];
   const Vec3& c = pts[size_t(s) + 2];
   const Vec3& d = pts[size_t(s) + 3];
   return 0.5f * ((-a + 3.f * b - 3.f * c + d) * (u * u * u) + (2.f * a - 5.f * b + 4.f * c - d) * (u * u) +
                  (-a + c) * u + 2.f * b);
+}
+
+PointAndDirection pointAndDirection(const std::vector<Vec3>& pts, float t, float d) {
+  const int n = int(pts.size());
+  if (n < 4) return {};
+  const float ahead = t + d, behind = t - d;
+  float u, uAhead, uBehind;
+  const int s = sectionAt(n, t, u);
+  if (sectionAt(n, ahead, uAhead) != s || sectionAt(n, behind, uBehind) != s)
+    return {Interp(pts, t), Interp(pts, ahead) - Interp(pts, behind)};
+  const Section section(&pts[size_t(s)]);
+  return {section.at(u), section.at(uAhead) - section.at(uBehind)};
 }
 
 float PosAngleofVector(Vec3 v) {
@@ -61,21 +96,6 @@ std::vector<Vec3> PathControlPointGenerator(const std::vector<Vec3>& markers) {
   return padded;
 }
 
-namespace {
-
-// The cubic of one spline section in the form Interp evaluates it, its four
-// coefficients worked out once: the points it gives are Interp's to the bit.
-struct Section {
-  Vec3 cubic, square, linear, constant;
-  explicit Section(const Vec3* q)
-      : cubic(-q[0] + 3.f * q[1] - 3.f * q[2] + q[3]),
-        square(2.f * q[0] - 5.f * q[1] + 4.f * q[2] - q[3]),
-        linear(-q[0] + q[2]),
-        constant(2.f * q[1]) {}
-  Vec3 at(float u) const { return 0.5f * (cubic * (u * u * u) + square * (u * u) + linear * u + constant); }
-};
-
-}  // namespace
 
 std::vector<Vec3> ParameterizeCPs(const std::vector<Vec3>& padded) {
   if (padded.size() < 4) return {};

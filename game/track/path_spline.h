@@ -15,6 +15,14 @@ namespace gm::pathspline {
 // segment's cubic is extrapolated. Fewer than four points give the zero vector.
 Vec3 Interp(const std::vector<Vec3>& pts, float t);
 
+// Interp(pts, t), and Interp(pts, t + d) - Interp(pts, t - d) as the
+// direction there, to the bit; the section's cubic is worked out once when
+// all three lie in one section (the path's every step asks for both).
+struct PointAndDirection {
+  Vec3 point, direction;
+};
+PointAndDirection pointAndDirection(const std::vector<Vec3>& pts, float t, float d = 0.001f);
+
 // Heading of the x-z part of a vector in degrees, in [0, 360), with the
 // game's 57.3 degrees per radian. The zero vector has heading 0.
 float PosAngleofVector(Vec3 v);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "game/track/check_points_main.h"
@@ -41,6 +42,23 @@ TEST(TrackSpline, InterpPassesThroughControlPointsOfACurve) {
   std::vector<Vec3> pts{{0, 0, 0}, {10, 0, 5}, {20, 0, -3}, {30, 0, 8}, {40, 0, 0}};
   // Two sections: t = 0.5 is the third point exactly.
   expectNear(Interp(pts, 0.5f), pts[2]);
+}
+
+// The point and direction are Interp's to the bit: inside sections, with the
+// three points across a section's border, at both clamps and past the end.
+TEST(TrackSpline, PointAndDirectionAreInterpsToTheBit) {
+  const std::vector<Vec3> pts{{0, 0, 0}, {10, 0, 5}, {20, 1, -3}, {30, 0, 8}, {40, -2, 0}, {47, 0, 3}, {60, 0, 1}};
+  auto sameBits = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  // 0.25 and 0.5 are section borders of these four sections.
+  for (float t : {-0.5f, -0.001f, 0.f, 0.0005f, 0.1f, 0.2495f, 0.25f, 0.2505f, 0.4999f, 0.5f, 0.73f, 0.999f, 1.f, 1.0005f,
+                  1.4f, 1.9995f, 2.f, 3.f}) {
+    const pathspline::PointAndDirection got = pathspline::pointAndDirection(pts, t);
+    EXPECT_TRUE(sameBits(got.point, Interp(pts, t))) << t;
+    EXPECT_TRUE(sameBits(got.direction, Interp(pts, t + 0.001f) - Interp(pts, t - 0.001f))) << t;
+  }
+  const pathspline::PointAndDirection none = pathspline::pointAndDirection({{1, 2, 3}, {4, 5, 6}}, 0.5f);
+  EXPECT_EQ(none.point, Vec3{});  // too few points
+  EXPECT_EQ(none.direction, Vec3{});
 }
 
 struct HeadingCase {
