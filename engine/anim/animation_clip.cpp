@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/anim/anim_json.h"
 
@@ -31,15 +32,29 @@ Vec3 sampleKeys(const std::vector<Vec3Key>& keys, float time) {
   return prev->value + (next->value - prev->value) * u;
 }
 
+// std::fmod(x, period), bit for bit, without the library's long division
+// for the usual case: a looping clip's time, a few hundred periods in. For
+// 0 < x < 2^28 periods the quotient, worked out in double precision, has the
+// right whole part (it is off by less than 2^-25, and a quotient that is not
+// whole is at least 2^-24 from one, the period having 24 bits); its multiple
+// of the period and the difference are exact, and so is the exact remainder
+// converted back to float.
+float wrapTime(float x, float period) {
+  constexpr double kMaxPeriods = double(1 << 28);
+  if (!(x > 0) || !(period > 0) || !(double(x) < double(period) * kMaxPeriods)) return std::fmod(x, period);
+  const double p = period;
+  return float(double(x) - double(int64_t(double(x) / p)) * p);  // truncating: the floor of a positive quotient
+}
+
 float AnimationClip::localTime(float playTime, WrapMode mode) const {
   if (length <= 0) return 0;
   switch (mode) {
     case WrapMode::Loop: {
-      float t = std::fmod(playTime, length);
+      float t = wrapTime(playTime, length);
       return t < 0 ? t + length : t;
     }
     case WrapMode::PingPong: {
-      float t = std::fmod(playTime, 2 * length);
+      float t = wrapTime(playTime, 2 * length);
       if (t < 0) t += 2 * length;
       return t <= length ? t : 2 * length - t;
     }

@@ -31,6 +31,9 @@ struct Vec3Key {
   Vec3 value;
 };
 
+// std::fmod(x, period), bit for bit (quicker for the times of looping clips).
+float wrapTime(float x, float period);
+
 // Linear between keys; before the first key the first value, after the last
 // the last. A time that is not a number gives the first value.
 Vec3 sampleKeys(const std::vector<Vec3Key>& keys, float time);

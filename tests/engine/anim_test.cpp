@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +112,34 @@ class AnimRig : public ::testing::Test {
 };
 
 // ------------------------------------------------------------------ clips
+
+// Looping and ping-pong times wrap as std::fmod does, bit for bit: exact
+// multiples, quotients a hair either side of a whole number, long runs, the
+// limit of the quick way, and what it leaves to the library.
+TEST(AnimClip, WrappedTimesAreExactlyTheRemainder) {
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  const float periods[] = {0.6f, 0.75f, 1.f, 1.2f, 0.1f, 3.7e-3f, 250.f};
+  std::vector<std::pair<float, float>> cases;
+  for (float p : periods) {
+    for (float n : {1.f, 2.f, 3.f, 10.f, 1000.f, 123457.f, float(1 << 27), float(1 << 28), float(1 << 29), 0x1p31f, 0x1p33f, 0x1p36f}) {
+      const float at = p * n;
+      cases.push_back({at, p});
+      cases.push_back({std::nextafter(at, 0.f), p});
+      cases.push_back({std::nextafter(at, 1e30f), p});
+    }
+    for (float x : {0.f, -0.f, -1.5f, 1e-30f, 5e-4f, 1e30f, std::numeric_limits<float>::infinity(), std::nanf("")})
+      cases.push_back({x, p});
+  }
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> seconds(0.f, 4000.f);
+  for (int i = 0; i < 20000; ++i) cases.push_back({seconds(random), periods[i % 7]});
+  for (auto [x, p] : cases)
+    EXPECT_EQ(bits(wrapTime(x, p)), bits(std::fmod(x, p))) << x << " mod " << p;
+}
 
 TEST(AnimClip, SamplesKeysLinearlyAndHoldsTheEnds) {
   std::vector<Vec3Key> keys{{0.25f, {0, 0, 0}}, {0.5f, {10, 0, 0}}, {1.f, {10, 20, 0}}};
