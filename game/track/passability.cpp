@@ -647,13 +647,17 @@ bool Reach::blocksState(const Course& course, float along, int v, int bit, size_
   auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
   auto lateralHits = [&](const Box& b, float hw) { return b.l0 - m <= l + hw && b.l1 + m >= l - hw; };
   const std::vector<Box>& boxes = course.boxes();
+  const float front = at + r.frontAhead;
   for (size_t i = firstBox; i < boxes.size(); ++i) {
     const Box& b = boxes[i];
     if (b.a0 > ahead) break;
+    // Beyond both of this state's sensors, as is every box after it (the
+    // first halves of the along tests below, which only grow with a0).
+    if (b.a0 - m > at + sidesHalf && b.a0 - m > front + frontHalf) break;
     if (b.a1 < behind) continue;
     if (!(b.y1 >= p.sensorLow && b.y0 <= p.sensorHigh)) continue;
     if (alongHits(b, at, sidesHalf) && lateralHits(b, sidesWide)) return true;
-    if (alongHits(b, at + r.frontAhead, frontHalf) && lateralHits(b, frontWide)) return true;
+    if (alongHits(b, front, frontHalf) && lateralHits(b, frontWide)) return true;
   }
   return false;
 }
@@ -748,9 +752,10 @@ class OneWay {
   // later. It is walked only where the ground it looks at is known already
   // (the search learned the steps up to its deepest, as the walk would), so
   // that it puts no question the walk might not have put.
-  // From more than a jump before (what came before it matters little), to
-  // where a way the search missed would have shown by then.
-  static constexpr int kProofBefore = 50, kProofAfter = 30;
+  // From a jump and a little more before (what came before it matters
+  // little: from much less the proof mostly fails), to where a way the search
+  // missed would have shown by then.
+  static constexpr int kProofBefore = 40, kProofAfter = 30;
   // States tried without getting deeper before the proof is tried.
   static constexpr int kStall = 250;
   bool deadAnyway() {
