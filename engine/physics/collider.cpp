@@ -125,6 +125,7 @@ Aabb MeshCollider::rebuildWorldShape() {
       bvh_ = std::make_shared<MeshBvh>(*mesh);
   }
   const Transform& t = transform();
+  normalTriangle_ = kNoTriangle;  // the pose or the mesh may be another
   position_ = t.position();
   rotation_ = t.rotation();
   inverseRotation_ = rotation_.inverse();
@@ -152,10 +153,15 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
   float t;
   uint32_t triangle;
   if (!bvh_->raycast(localOrigin, localDirection, maxDistance, t, triangle, &walkHint_)) return false;
-  Vec3 a, b, c;
-  bvh_->triangle(triangle, a, b, c);
-  // Normals take the inverse scale (the inverse transpose of the mapping).
-  Vec3 n = (rotation_ * scale(cross(b - a, c - a), inverseScale_)).normalized();
+  // A runner's casts meet one triangle for several steps running.
+  if (triangle != normalTriangle_) {
+    Vec3 a, b, c;
+    bvh_->triangle(triangle, a, b, c);
+    // Normals take the inverse scale (the inverse transpose of the mapping).
+    normalOfTriangle_ = (rotation_ * scale(cross(b - a, c - a), inverseScale_)).normalized();
+    normalTriangle_ = triangle;
+  }
+  Vec3 n = normalOfTriangle_;
   if (dot(n, direction) > 0) n = -n;
   distance = t;
   normal = n;

@@ -150,6 +150,10 @@ class MeshCollider final : public Collider {
   // Casts under a runner come from one place after another (see MeshBvh).
   MeshBvh::WalkHint walkHint_;
   bool usable_ = false;  // has triangles and a scale that can be inverted
+  // The world normal of the triangle last hit, until the pose is read again.
+  static constexpr uint32_t kNoTriangle = ~uint32_t(0);
+  uint32_t normalTriangle_ = kNoTriangle;
+  Vec3 normalOfTriangle_;
   Vec3 position_, scale_{1, 1, 1}, inverseScale_{1, 1, 1};
   Quat rotation_, inverseRotation_;
 };

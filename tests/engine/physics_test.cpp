@@ -483,6 +483,28 @@ TEST_F(PhysicsMesh, AGroundGivenAnotherMeshIsCastAgainstTheNewOne) {
   }
 }
 
+// The normal follows the ground's pose: cast again at the same triangle after
+// the ground was stretched upward, tilted and put back.
+TEST_F(PhysicsMesh, AHitsNormalFollowsTheGroundsPose) {
+  MeshCollider* g = ground("Ground", heightField(8, 2, 0, 80, -10, 10, [](float x, float) { return 0.5f * x; }));
+  RaycastHit hit;
+  auto expectNormal = [&](Vec3 want, const char* what) {
+    ASSERT_TRUE(physics.raycast({41, 200, 5}, {0, -1, 0}, 400, kAllLayers, hit)) << what;
+    EXPECT_NEAR(hit.normal.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(hit.normal.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(hit.normal.z, want.z, 1e-5f) << what;
+  };
+  const Vec3 plain = Vec3{-0.5f, 1, 0}.normalized();
+  expectNormal(plain, "as made");
+  g->transform().setLocalScale({1, 2, 1});
+  expectNormal(Vec3{-1, 1, 0}.normalized(), "stretched upward");
+  g->transform().setLocalScale({1, 1, 1});
+  g->transform().setLocalEulerAngles({5, 0, 0});
+  expectNormal(Quat::axisAngle({1, 0, 0}, 5) * plain, "tilted");
+  g->transform().setLocalEulerAngles({0, 0, 0});
+  expectNormal(plain, "put back");
+}
+
 TEST_F(PhysicsMesh, TrianglesWithMissingVerticesAreLeftOut) {
   auto m = std::make_shared<Mesh>(*heightField(2, 1, 0, 2, 0, 1, [](float, float) { return 0.f; }));
   m->indices.insert(m->indices.end(), {0, 1, 99});
