@@ -206,15 +206,17 @@ bool World::takesTurn(const Component& c, int pass) const {
   return pass != 0 || !c.fixedAsleep_ || c.sleepDeferred_;
 }
 
+void World::refreshTurn(Component& c, int pass) {
+  const bool listed = c.listedPasses_ & kPassBits[pass];
+  if (takesTurn(c, pass) == listed) return;
+  if (listed)
+    removeTurn(pass, c);
+  else
+    insertTurn(pass, c);
+}
+
 void World::refreshTurns(Component& c) {
-  for (int pass = 0; pass < 4; ++pass) {
-    const bool listed = c.listedPasses_ & kPassBits[pass];
-    if (takesTurn(c, pass) == listed) continue;
-    if (listed)
-      removeTurn(pass, c);
-    else
-      insertTurn(pass, c);
-  }
+  for (int pass = 0; pass < 4; ++pass) refreshTurn(c, pass);
 }
 
 void World::insertTurn(int pass, Component& c) {
@@ -261,19 +263,19 @@ void World::sleepFixedUpdate(Component& c) {
     c.sleepDeferred_ = true;
     deferredSleep_.push_back(&c);
   }
-  refreshTurns(c);
+  refreshTurn(c, 0);  // sleep decides the FixedUpdate turn alone
 }
 
 void World::wakeFixedUpdate(Component& c) {
   if (!c.fixedAsleep_) return;
   c.fixedAsleep_ = false;
-  refreshTurns(c);
+  refreshTurn(c, 0);
 }
 
 void World::endDeferredSleeps() {
   for (Component* c : deferredSleep_) {
     c->sleepDeferred_ = false;
-    refreshTurns(*c);
+    refreshTurn(*c, 0);
   }
   deferredSleep_.clear();
 }

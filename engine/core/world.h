@@ -211,6 +211,8 @@ class World {
   // decide its turns changed (started, enabled, active, destroyed, a pass
   // found unused, asleep).
   void refreshTurns(Component& c);
+  // The same for one pass (0 fixed, 1 update, 2 late, 3 GUI) whose flags alone changed.
+  void refreshTurn(Component& c, int pass);
   void objectActivationChanged(GameObject& o, bool nowActive);
   // Runs fn as one callback boundary: exceptions are logged with the
   // component's object path and type, and the game goes on.
