@@ -372,8 +372,11 @@ float firstDeadEnd(const Reach& reach, Course& course, Reach::Masks& states, flo
 // fraction of the cost of stepping every state: a search for one way, state
 // by state, comes first. It gives up after `searchNodes` states and leaves
 // the answer to the walk of every state. Either way the course is asked
-// about the same steps in the same order.
-inline constexpr int kSearchNodes = 1500;
+// about the same steps in the same order. On the generator's tracks a search
+// that has not found a way after some 600 states seldom finds one before
+// 1500 (those stretches are shown dead, or walked, either way), so the
+// budget is kept short of that with room to spare.
+inline constexpr int kSearchNodes = 800;
 bool getsThroughFromAnyLane(const Reach& reach, Course& course, float along0, float along1, float speed,
                             WalkMemo* memo = nullptr, int searchNodes = kSearchNodes);
 
