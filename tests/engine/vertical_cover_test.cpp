@@ -120,6 +120,17 @@ Mesh walled(Mesh m, float x) {
   return m;
 }
 
+// A triangle whose edge lies on a border of the grid's cells (the grid is
+// 0.5 units a cell here: two triangles over 4 x 1), listed only on its own
+// side, and a small one far off so the cells next to the edge hold nothing.
+// The cast may take a point a hair outside the edge, in the empty cell.
+Mesh edgeOnACellBorder() {
+  Mesh m;
+  m.positions = {{2, 0, 0}, {2, 0, 1}, {4, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0.2f, 0, 0}};
+  m.indices = {0, 1, 2, 3, 4, 5};
+  return m;
+}
+
 TEST(VerticalCover, ASettledCastIsTheWalksToTheBit) {
   std::mt19937 rng(77);
   std::uniform_real_distribution<float> unit(0, 1);
@@ -132,6 +143,7 @@ TEST(VerticalCover, ASettledCastIsTheWalksToTheBit) {
   shapes.push_back({"two sheets a float step apart", doubled(strip(0, 300, 12, 64, 0), 3e-5f)});
   shapes.push_back({"two sheets apart", doubled(soup(rng), 0.5f)});
   shapes.push_back({"a steep sliver", walled(strip(0, 300, 12, 64, 0), 100)});
+  shapes.push_back({"an edge on a cell border", edgeOnACellBorder()});
   int settled = 0, casts = 0;
   for (const Shape& s : shapes) {
     const MeshBvh bvh(s.mesh);
