@@ -65,7 +65,6 @@ void ExecutionOrder::clear() { orderTable().clear(); }
 
 World::World() : scheduler_(*this), gui_(std::make_unique<Gui>()) {
   componentListChanged();
-  cursors_.reserve(8);  // passes rarely nest; a frame need not allocate for them
 }
 
 World::~World() {
@@ -226,8 +225,8 @@ void World::insertTurn(int pass, Component& c) {
   list.insert(it, &c);
   c.listedPasses_ |= kPassBits[pass];
   // Behind a running pass's place: it waits for the next pass.
-  for (auto& cur : cursors_)
-    if (cur.pass == pass && at < cur.next) ++cur.next;
+  for (PassCursor* cur = innermostCursor_; cur; cur = cur->outer)
+    if (cur->pass == pass && at < cur->next) ++cur->next;
 }
 
 void World::removeTurn(int pass, Component& c) {
@@ -237,8 +236,8 @@ void World::removeTurn(int pass, Component& c) {
   const size_t at = size_t(it - list.begin());
   list.erase(it);
   c.listedPasses_ &= uint8_t(~kPassBits[pass]);
-  for (auto& cur : cursors_)
-    if (cur.pass == pass && at < cur.next) --cur.next;
+  for (PassCursor* cur = innermostCursor_; cur; cur = cur->outer)
+    if (cur->pass == pass && at < cur->next) --cur->next;
 }
 
 template <class F>
@@ -246,14 +245,15 @@ void World::runPass(int pass, const char* what, F&& call) {
   // By index into the live list, through a cursor that insertions and
   // removals keep in place: components added mid-pass have not started yet
   // and wait for the next pass, as do those enabled behind the cursor.
+  // guarded() lets no exception out, so the cursor is always unlinked.
   const auto& list = passLists_[pass];
-  const size_t me = cursors_.size();
-  cursors_.push_back({pass, 0});
-  while (cursors_[me].next < list.size()) {
-    Component* c = list[cursors_[me].next++];
+  PassCursor cursor{pass, 0, innermostCursor_};
+  innermostCursor_ = &cursor;
+  while (cursor.next < list.size()) {
+    Component* c = list[cursor.next++];
     guarded(*c, what, [&] { call(*c); });
   }
-  cursors_.pop_back();
+  innermostCursor_ = cursor.outer;
 }
 
 void World::sleepFixedUpdate(Component& c) {
@@ -336,11 +336,11 @@ void World::frame(double realDelta) {
   guiEventsInPass_.clear();
   guiEventsInPass_.swap(guiEvents_);
   for (auto& e : guiEventsInPass_) {
-    runGuiPass(GuiEvent{GuiEventType::Layout, e.mousePosition, {}});
-    runGuiPass(e);
+    runGuiPass(GuiEventType::Layout, e.mousePosition, nullptr);
+    runGuiPass(e.type, e.mousePosition, &e.key);
   }
-  runGuiPass(GuiEvent{GuiEventType::Layout, {}, {}});
-  runGuiPass(GuiEvent{GuiEventType::Repaint, {}, {}});
+  runGuiPass(GuiEventType::Layout, {}, nullptr);
+  runGuiPass(GuiEventType::Repaint, {}, nullptr);
   gui_->endFrame();
   scheduler_.resumeEndOfFrame();
 
@@ -353,8 +353,14 @@ void World::frame(double realDelta) {
   }
 }
 
-void World::runGuiPass(const GuiEvent& e) {
-  currentGuiEvent_ = e;
+void World::runGuiPass(GuiEventType type, Vec2 mousePosition, std::string* key) {
+  // Field by field: a pass without a key (most of them) builds no string.
+  currentGuiEvent_.type = type;
+  currentGuiEvent_.mousePosition = mousePosition;
+  if (key)
+    currentGuiEvent_.key.swap(*key);
+  else
+    currentGuiEvent_.key.clear();
   gui_->beginPass(currentGuiEvent_);
   runPass(3, "OnGUI", [](Component& c) { c.onGUI(); });
 }

@@ -233,7 +233,8 @@ class World {
   void removeTurn(int pass, Component& c);
   void endDeferredSleeps();
   void sortComponents();
-  void runGuiPass(const GuiEvent& e);
+  // The event's key is taken, not copied: each queued event runs one pass.
+  void runGuiPass(GuiEventType type, Vec2 mousePosition, std::string* key);
   void flushDestroyed();
   void destroyNow(GameObject* o);
   bool performSceneLoad(int index);
@@ -274,11 +275,13 @@ class World {
   // Each running pass's place in its list (a stack: passes can nest). An
   // insertion or removal mid-pass moves the places behind it, so a component
   // whose turn is still ahead gets it exactly once and one behind waits.
+  // The cursors live on runPass's frames, linked innermost first.
   struct PassCursor {
     int pass;
-    size_t next;  // index of the next component to visit
+    size_t next;        // index of the next component to visit
+    PassCursor* outer;  // the pass this one runs inside, or null
   };
-  std::vector<PassCursor> cursors_;
+  PassCursor* innermostCursor_ = nullptr;
   int fixedPasses_ = 0;                    // FixedUpdate passes running
   std::vector<Component*> deferredSleep_;  // put to sleep during them
   bool sorted_ = true;

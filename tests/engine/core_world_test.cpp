@@ -45,9 +45,13 @@ class Early : public Recorder {
 class GuiProbe : public Component {
   GM_COMPONENT(GuiProbe)
  public:
-  std::vector<GuiEventType> seen;
+  std::vector<std::string> seen;  // each pass's event: "type x,y key"
   std::vector<bool> pauses;
-  void onGUI() override { seen.push_back(world().currentGuiEvent().type); }
+  void onGUI() override {
+    const GuiEvent& e = world().currentGuiEvent();
+    seen.push_back(std::to_string(int(e.type)) + " " + std::to_string(int(e.mousePosition.x)) + "," +
+                   std::to_string(int(e.mousePosition.y)) + " " + e.key);
+  }
   void onApplicationPause(bool p) override { pauses.push_back(p); }
 };
 
@@ -386,16 +390,26 @@ TEST_F(WorldTest, ExceptionInOneComponentDoesNotStopTheOthers) {
   EXPECT_TRUE(Log::contains("exception in Bad (Thrower) during Update: boom"));
 }
 
+// Every component in a pass sees the whole event: the layout pass before an
+// event has its mouse position but no key, and no key outlives its pass.
 TEST_F(WorldTest, GuiPassesLayoutEachEventAndRepaint) {
-  auto* g = world.createObject("G")->addComponent<GuiProbe>();
+  auto* a = world.createObject("A")->addComponent<GuiProbe>();
+  auto* b = world.createObject("B")->addComponent<GuiProbe>();
+  using Seen = std::vector<std::string>;
+  const std::string layout = std::to_string(int(GuiEventType::Layout)), repaint = std::to_string(int(GuiEventType::Repaint)),
+                    keyDown = std::to_string(int(GuiEventType::KeyDown)),
+                    mouseDown = std::to_string(int(GuiEventType::MouseDown));
   frames(1);
-  EXPECT_EQ(g->seen, (std::vector<GuiEventType>{GuiEventType::Layout, GuiEventType::Repaint}));
-  g->seen.clear();
+  EXPECT_EQ(a->seen, (Seen{layout + " 0,0 ", repaint + " 0,0 "}));
+  a->seen.clear();
+  b->seen.clear();
+  world.queueGuiEvent({GuiEventType::KeyDown, {3, 4}, "space"});
   world.queueGuiEvent({GuiEventType::MouseDown, {10, 20}, {}});
-  world.queueGuiEvent({GuiEventType::MouseUp, {10, 20}, {}});
   frames(1);
-  EXPECT_EQ(g->seen, (std::vector<GuiEventType>{GuiEventType::Layout, GuiEventType::MouseDown, GuiEventType::Layout,
-                                                GuiEventType::MouseUp, GuiEventType::Layout, GuiEventType::Repaint}));
+  const Seen expected{layout + " 3,4 ",    keyDown + " 3,4 space", layout + " 10,20 ", mouseDown + " 10,20 ",
+                      layout + " 0,0 ", repaint + " 0,0 "};
+  EXPECT_EQ(a->seen, expected);
+  EXPECT_EQ(b->seen, expected);
 }
 
 TEST_F(WorldTest, ApplicationPauseReachesActiveEnabledComponents) {
