@@ -3,29 +3,26 @@
 #include "game/track/elements_generator.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/task.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "game/run/controller_script.h"
-#include "game/track/cell_bits.h"
 #include "game/track/check_points_main.h"
 #include "game/track/obstacle_script.h"
 #include "game/track/path_line_drawer.h"
 #include "game/track/patches_randomizer.h"
 #include "game/track/powerup_script.h"
 #include "game/track/powerups_main_controller.h"
+#include "game/track/track_ahead.h"
 
 namespace gm {
 
 namespace {
 constexpr Vec3 kPoolPosition{-1000, 0, 0};
-constexpr float kGroundCell = 5;
 // How far around a new obstacle the way through is checked: more than a
 // jump and a duck on either side.
 constexpr float kCheckReach = 260;
@@ -33,205 +30,6 @@ constexpr float kCheckReach = 260;
 // the lines before it left (a jump just landed carries its lead into the next).
 constexpr float kCheckBehind = 330;
 }  // namespace
-
-// The obstacles standing on the current and the next patch and the ground
-// under their lanes, in the track frame with `along` from the start of the
-// current patch: what the passability check walks through.
-class TrackAhead : public passability::Course {
- public:
-  TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : points_(points), physics_(physics) {
-    // Room for two long patches and what is behind, so that a warm run's
-    // checks never grow them.
-    boxes_.reserve(kRoomBoxes);
-    cells_.reserve(kRoomCells);
-    known_.reserve(kRoomCells);
-    open_.reserve(kRoomCells);
-  }
-  static constexpr size_t kRoomBoxes = 1024;
-
-  const std::vector<passability::Box>& boxes() const override { return boxes_; }
-
-  bool ground(float along, int lane) final {
-    const long cell = cellOf(along);
-    if (cell < 0) return true;
-    if (size_t(cell) >= cells_.size()) {
-      cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
-      known_.resize(cells_.size());
-      open_.resize(cells_.size());
-    }
-    std::array<int8_t, 3>& lanes = cells_[size_t(cell)];
-    int8_t& known = lanes[size_t(lane + 1)];
-    if (known == kUnknown) {
-      known = castGround(along, lane) ? 1 : 0;
-      if (lanes[0] != kUnknown && lanes[1] != kUnknown && lanes[2] != kUnknown) {
-        known_.set(size_t(cell));
-        if (lanes[0] == 1 && lanes[1] == 1 && lanes[2] == 1) open_.set(size_t(cell));
-      }
-    }
-    return known != 0;
-  }
-
-  void groundAt(float along, const float* leads, size_t count, uint8_t* answers) override {
-    // Once a cell is asked about it is known in every lane, so the leads
-    // after the first in one cell get its answer without asking again, and
-    // a cell known already is read as it stands (asking it would cast nothing).
-    long lastCell = -1;
-    uint8_t last = 7;
-    for (size_t i = 0; i < count; ++i) {
-      const float at = along + leads[i];
-      const long cell = cellOf(at);
-      if (cell < 0) {
-        last = 7, lastCell = -1;
-      } else if (cell != lastCell) {
-        if (!(size_t(cell) < cells_.size() && known_.test(size_t(cell)))) ground(at, -1), ground(at, 0), ground(at, 1);
-        const std::array<int8_t, 3>& lanes = cells_[size_t(cell)];  // each 0 or 1 now
-        last = uint8_t(lanes[0] | lanes[1] << 1 | lanes[2] << 2);
-        lastCell = cell;
-      }
-      answers[i] = last;
-    }
-  }
-
-  void learnGround(float along, const float* leads, size_t count) override {
-    // A cell asked about is known in every lane from then on, so asking lead
-    // after lead learns each unknown cell at the first lead that falls in it.
-    // Few cells are unknown (the edge of what earlier checks learned): each
-    // is looked for among the leads sorted, and learned at that first lead.
-    if (count == 0) return;
-    if (count != leadsAsked_.size() || std::memcmp(leads, leadsAsked_.data(), count * sizeof(float)) != 0)
-      sortLeads(leads, count);
-    const long first = std::max(0L, cellOf(along + sortedLeads_.front().lead));
-    const long last = cellOf(along + sortedLeads_.back().lead);
-    for (long cell = first; cell <= last; ++cell) {
-      if (size_t(cell) < cells_.size() && cells_[size_t(cell)][0] != kUnknown) continue;
-      auto before = [&](const SortedLead& l, long c) { return cellOf(along + l.lead) < c; };
-      auto from = std::lower_bound(sortedLeads_.begin(), sortedLeads_.end(), cell, before);
-      auto to = std::lower_bound(from, sortedLeads_.end(), cell + 1, before);
-      if (from == to) continue;  // no lead falls in it: never asked
-      size_t firstAsked = from->index;
-      for (auto it = from; it != to; ++it) firstAsked = std::min(firstAsked, it->index);
-      const float at = along + leads[firstAsked];
-      ground(at, -1), ground(at, 0), ground(at, 1);
-    }
-  }
-
-  bool groundKnown(float from, float to) override { return everyCell(known_, from, to); }
-  bool groundEverywhere(float from, float to) override { return everyCell(open_, from, to); }
-
-  float alongOf(float fLocation, bool bStartPatch) const {
-    return bStartPatch ? fLocation * currentLength() : currentLength() + fLocation * nextLength();
-  }
-
-  void add(const passability::Box& b) {
-    auto at = std::upper_bound(boxes_.begin(), boxes_.end(), b.a0,
-                               [](float a, const passability::Box& x) { return a < x.a0; });
-    boxes_.insert(at, b);
-  }
-  void remove(const passability::Box& b) {
-    auto it = std::find_if(boxes_.begin(), boxes_.end(), [&](const passability::Box& x) {
-      return x.a0 == b.a0 && x.a1 == b.a1 && x.l0 == b.l0 && x.l1 == b.l1 && x.y0 == b.y0;
-    });
-    if (it != boxes_.end()) boxes_.erase(it);
-  }
-
-  // The runner has finished a patch of this length: the next patch is the current one.
-  void patchFinished(float length) {
-    for (auto& b : boxes_) b.a0 -= length, b.a1 -= length;
-    boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [](const passability::Box& b) { return b.a1 < -kBehind; }),
-                 boxes_.end());
-    cells_.clear();
-    known_.clear();
-    open_.clear();
-    castAt_.valid = false;
-  }
-
- private:
-  static constexpr float kBehind = 400;
-  static constexpr size_t kRoomCells = 4096;  // 20000 units of track
-  static constexpr int8_t kUnknown = -1;
-
-  // Whether a cell is known in every lane (known_), or known as ground in
-  // every lane (open_).
-  // Every cell from `from` to `to`, those before the first taken as set and
-  // those never asked about as not.
-  bool everyCell(const CellBits& bits, float from, float to) const {
-    const long last = cellOf(to);
-    if (last < 0) return true;
-    if (size_t(last) >= cells_.size()) return false;
-    return bits.all(size_t(std::max(0L, cellOf(from))), size_t(last));
-  }
-
-  // Each cell's ground is cast once, where it is first asked about.
-  // Every cell before the first is taken as ground, so all of them are -1
-  // (truncation is the floor from there on, and much cheaper).
-  static long cellOf(float along) {
-    const float t = (along + kBehind) / kGroundCell;
-    return t < 0 ? -1 : long(t);
-  }
-
-  float currentLength() const { return CheckPointsMainCS::fPathLength; }
-  float nextLength() const {
-    if (points_.tNextCPsGroup)
-      if (auto* record = points_.tNextCPsGroup->gameObject().getComponent<PathLineDrawerCS>(); record && record->fPathLength > 0)
-        return record->fPathLength;
-    return currentLength();
-  }
-
-  bool castGround(float along, int lane) {
-    if (!physics_) return true;
-    const bool current = along < currentLength();
-    const std::vector<Vec3>& pts = current ? points_.CPPositions : points_.NextCPPositions;
-    if (pts.size() < 4) return true;
-    // The three lanes are mostly asked about at one along in a row: the path
-    // point and its normal are worked out once for them.
-    if (!(castAt_.valid && castAt_.along == along && castAt_.current == current && castAt_.points == &pts)) {
-      const float t = current ? along / currentLength() : (along - currentLength()) / nextLength();
-      castAt_.p = CheckPointsMainCS::Interp(pts, t);
-      const Vec3 d = CheckPointsMainCS::Interp(pts, t + 0.001f) - CheckPointsMainCS::Interp(pts, t - 0.001f);
-      Vec2 dir{d.x, d.z};
-      const float len = dir.magnitude();
-      dir = len > 1e-6f ? dir / len : Vec2{1, 0};
-      castAt_.n = ControllerScriptCS::rotateAlongZAxis(dir, 90);
-      castAt_ = {true, along, current, &pts, castAt_.p, castAt_.n};
-    }
-    const Vec3 p = castAt_.p;
-    const Vec2 xz = Vec2{p.x, p.z} + castAt_.n * (-16.f * float(lane));
-    // From far above: ramps rise well over the path's own height.
-    return physics_->linecastAny({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask,
-                                 SensorHits::Ignore);
-  }
-
-  // Where the last cast stood; forgotten when the patches move on.
-  struct CastPoint {
-    bool valid = false;
-    float along = 0;
-    bool current = false;
-    const std::vector<Vec3>* points = nullptr;
-    Vec3 p;
-    Vec2 n;
-  };
-
-  struct SortedLead {
-    float lead;
-    size_t index;  // in the order asked
-  };
-  void sortLeads(const float* leads, size_t count) {
-    sortedLeads_.clear();
-    for (size_t i = 0; i < count; ++i) sortedLeads_.push_back({leads[i], i});
-    std::sort(sortedLeads_.begin(), sortedLeads_.end(),
-              [](const SortedLead& a, const SortedLead& b) { return a.lead < b.lead || (a.lead == b.lead && a.index < b.index); });
-    leadsAsked_.assign(leads, leads + count);
-  }
-
-  CheckPointsMainCS& points_;
-  PhysicsWorld* physics_;
-  std::vector<float> leadsAsked_;  // the leads sortedLeads_ was made from
-  std::vector<SortedLead> sortedLeads_;
-  CastPoint castAt_;
-  std::vector<passability::Box> boxes_;
-  std::vector<std::array<int8_t, 3>> cells_;
-  CellBits known_, open_;
-};
 
 ElementsGeneratorCS::ElementsGeneratorCS() = default;
 ElementsGeneratorCS::~ElementsGeneratorCS() = default;

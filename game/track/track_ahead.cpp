@@ -1,0 +1,136 @@
+#include "game/track/track_ahead.h"
+
+#include <cstring>
+
+#include "engine/physics/physics_world.h"
+#include "game/run/controller_script.h"
+#include "game/track/check_points_main.h"
+#include "game/track/elements_generator.h"
+#include "game/track/path_line_drawer.h"
+
+namespace gm {
+
+TrackAhead::TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : points_(points), physics_(physics) {
+  boxes_.reserve(kRoomBoxes);
+  cells_.reserve(kRoomCells);
+  known_.reserve(kRoomCells);
+  open_.reserve(kRoomCells);
+}
+
+bool TrackAhead::ground(float along, int lane) {
+  const long cell = cellOf(along);
+  if (cell < 0) return true;
+  if (size_t(cell) >= cells_.size()) {
+    cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
+    known_.resize(cells_.size());
+    open_.resize(cells_.size());
+  }
+  std::array<int8_t, 3>& lanes = cells_[size_t(cell)];
+  int8_t& known = lanes[size_t(lane + 1)];
+  if (known == kUnknown) {
+    known = castGround(along, lane) ? 1 : 0;
+    if (lanes[0] != kUnknown && lanes[1] != kUnknown && lanes[2] != kUnknown) {
+      known_.set(size_t(cell));
+      if (lanes[0] == 1 && lanes[1] == 1 && lanes[2] == 1) open_.set(size_t(cell));
+    }
+  }
+  return known != 0;
+}
+
+void TrackAhead::groundAt(float along, const float* leads, size_t count, uint8_t* answers) {
+  // Once a cell is asked about it is known in every lane, so the leads
+  // after the first in one cell get its answer without asking again, and
+  // a cell known already is read as it stands (asking it would cast nothing).
+  long lastCell = -1;
+  uint8_t last = 7;
+  for (size_t i = 0; i < count; ++i) {
+    const float at = along + leads[i];
+    const long cell = cellOf(at);
+    if (cell < 0) {
+      last = 7, lastCell = -1;
+    } else if (cell != lastCell) {
+      if (!(size_t(cell) < cells_.size() && known_.test(size_t(cell)))) ground(at, -1), ground(at, 0), ground(at, 1);
+      const std::array<int8_t, 3>& lanes = cells_[size_t(cell)];  // each 0 or 1 now
+      last = uint8_t(lanes[0] | lanes[1] << 1 | lanes[2] << 2);
+      lastCell = cell;
+    }
+    answers[i] = last;
+  }
+}
+
+void TrackAhead::learnGround(float along, const float* leads, size_t count) {
+  // A cell asked about is known in every lane from then on, so asking lead
+  // after lead learns each unknown cell at the first lead that falls in it.
+  // Few cells are unknown (the edge of what earlier checks learned): each
+  // is looked for among the leads sorted, and learned at that first lead.
+  if (count == 0) return;
+  if (count != leadsAsked_.size() || std::memcmp(leads, leadsAsked_.data(), count * sizeof(float)) != 0)
+    sortLeads(leads, count);
+  const long first = std::max(0L, cellOf(along + sortedLeads_.front().lead));
+  const long last = cellOf(along + sortedLeads_.back().lead);
+  for (long cell = first; cell <= last; ++cell) {
+    if (size_t(cell) < cells_.size() && cells_[size_t(cell)][0] != kUnknown) continue;
+    auto before = [&](const SortedLead& l, long c) { return cellOf(along + l.lead) < c; };
+    auto from = std::lower_bound(sortedLeads_.begin(), sortedLeads_.end(), cell, before);
+    auto to = std::lower_bound(from, sortedLeads_.end(), cell + 1, before);
+    if (from == to) continue;  // no lead falls in it: never asked
+    size_t firstAsked = from->index;
+    for (auto it = from; it != to; ++it) firstAsked = std::min(firstAsked, it->index);
+    const float at = along + leads[firstAsked];
+    ground(at, -1), ground(at, 0), ground(at, 1);
+  }
+}
+
+void TrackAhead::patchFinished(float length) {
+  for (auto& b : boxes_) b.a0 -= length, b.a1 -= length;
+  boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [](const passability::Box& b) { return b.a1 < -kBehind; }),
+               boxes_.end());
+  cells_.clear();
+  known_.clear();
+  open_.clear();
+  castAt_.valid = false;
+}
+
+
+
+float TrackAhead::nextLength() const {
+  if (points_.tNextCPsGroup)
+    if (auto* record = points_.tNextCPsGroup->gameObject().getComponent<PathLineDrawerCS>(); record && record->fPathLength > 0)
+      return record->fPathLength;
+  return currentLength();
+}
+
+// Inline: it is asked three times a cell, from ground() alone.
+inline bool TrackAhead::castGround(float along, int lane) {
+  if (!physics_) return true;
+  const bool current = along < currentLength();
+  const std::vector<Vec3>& pts = current ? points_.CPPositions : points_.NextCPPositions;
+  if (pts.size() < 4) return true;
+  // The three lanes are mostly asked about at one along in a row: the path
+  // point and its normal are worked out once for them.
+  if (!(castAt_.valid && castAt_.along == along && castAt_.current == current && castAt_.points == &pts)) {
+    const float t = current ? along / currentLength() : (along - currentLength()) / nextLength();
+    castAt_.p = CheckPointsMainCS::Interp(pts, t);
+    const Vec3 d = CheckPointsMainCS::Interp(pts, t + 0.001f) - CheckPointsMainCS::Interp(pts, t - 0.001f);
+    Vec2 dir{d.x, d.z};
+    const float len = dir.magnitude();
+    dir = len > 1e-6f ? dir / len : Vec2{1, 0};
+    castAt_.n = ControllerScriptCS::rotateAlongZAxis(dir, 90);
+    castAt_ = {true, along, current, &pts, castAt_.p, castAt_.n};
+  }
+  const Vec3 p = castAt_.p;
+  const Vec2 xz = Vec2{p.x, p.z} + castAt_.n * (-16.f * float(lane));
+  // From far above: ramps rise well over the path's own height.
+  return physics_->linecastAny({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask,
+                               SensorHits::Ignore);
+}
+
+void TrackAhead::sortLeads(const float* leads, size_t count) {
+  sortedLeads_.clear();
+  for (size_t i = 0; i < count; ++i) sortedLeads_.push_back({leads[i], i});
+  std::sort(sortedLeads_.begin(), sortedLeads_.end(),
+            [](const SortedLead& a, const SortedLead& b) { return a.lead < b.lead || (a.lead == b.lead && a.index < b.index); });
+  leadsAsked_.assign(leads, leads + count);
+}
+
+}  // namespace gm
