@@ -184,6 +184,7 @@ void Animation::fadeTo(AnimationState& s, float target, float length, bool stopW
 }
 
 void Animation::dropStoppedCopies() {
+  if (copies_.empty()) return;
   copies_.erase(std::remove_if(copies_.begin(), copies_.end(), [](const auto& c) { return !c->enabled; }),
                 copies_.end());
 }
@@ -315,10 +316,11 @@ bool Animation::isPlaying(std::string_view name) const {
 }
 
 bool Animation::isPlaying(const AnimationState& clipState) const {
-  // Queued copies of the clip count too.
-  bool playing = false;
-  forEachState([&](const AnimationState& s) { playing = playing || (s.entry_ == clipState.entry_ && stillPlaying(s)); });
-  return playing;
+  // The clip's own state, then its queued copies: no other state shares its entry.
+  if (stillPlaying(*entries_[clipState.entry_].state)) return true;
+  for (const auto& c : copies_)
+    if (c->entry_ == clipState.entry_ && stillPlaying(*c)) return true;
+  return false;
 }
 
 bool Animation::isPlaying() const { return anyPlaying(); }
@@ -332,13 +334,19 @@ void Animation::start() {
 }
 
 void Animation::update() {
-  advance(world().time().deltaTime());
-  startDueQueued();
+  const bool onceEnded = advance(world().time().deltaTime());
+  const bool queuedStarted = startDueQueued();
   if (world().renderSettings().drawn) pose();
-  finishEnded();
+  // Posing changes no state: only a Once clip advance left at its end, or one a
+  // queued play started, can be due to stop.
+  if (onceEnded || queuedStarted)
+    finishEnded();
+  else
+    dropStoppedCopies();
 }
 
-void Animation::advance(float dt) {
+bool Animation::advance(float dt) {
+  bool onceEnded = false;
   forEachState([&](AnimationState& s) {
     s.passEnded_ = false;
     if (!s.enabled) return;
@@ -359,16 +367,21 @@ void Animation::advance(float dt) {
         if (s.stopWhenFaded_ && s.weight <= 0) stopState(s);
       }
     }
+    onceEnded = onceEnded || (s.enabled && s.wrapMode == WrapMode::Once && reachedEnd(s));
   });
+  return onceEnded;
 }
 
-void Animation::startDueQueued() {
+bool Animation::startDueQueued() {
+  bool started = false;
   while (!queue_.empty()) {
     QueuedPlay q = queue_.front();
     if (!(q.fadeLength < 0 ? allReachedEnd() : allWithin(q.fadeLength))) break;
     queue_.pop_front();
     startQueued(q);
+    started = true;
   }
+  return started;
 }
 
 void Animation::pose() {

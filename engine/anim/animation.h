@@ -119,8 +119,9 @@ class Animation : public Component {
   Entry* findEntry(std::string_view name);
   const Entry* findEntry(std::string_view name) const;
   void bindAll();
-  void advance(float dt);
-  void startDueQueued();
+  // Whether a Once clip is left at its end / a queued play started.
+  bool advance(float dt);
+  bool startDueQueued();
   void pose();
   void finishEnded();
 

@@ -314,6 +314,21 @@ TEST_F(AnimRig, PlayQueuedWaitsForTheEndOfTheOnceClip) {
   expectVec(bodyPos(), {2.5f, 0, 0});
 }
 
+// A Once clip that a queued play starts already at its end (a clip of no
+// length, made in code) stops on that same frame, as one that runs to its end.
+TEST_F(AnimRig, QueuedOnceClipStartingAtItsEndStopsOnThatFrame) {
+  AnimationClip blink;
+  blink.name = "blink";
+  Animation* a = addPlayer();
+  a->addClip(&blink);
+  a->play("walk");
+  a->playQueued("blink");
+  run(1);  // walk's first pass ends on this frame and blink starts
+  EXPECT_EQ(a->queuedCount(), 0u);
+  EXPECT_FALSE(a->state("blink").enabled);
+  EXPECT_FALSE(a->isPlaying());
+}
+
 TEST_F(AnimRig, PlayQueuedAfterALoopStartsWhenItsPassEnds) {
   Animation* a = addPlayer();
   a->play("walk");
