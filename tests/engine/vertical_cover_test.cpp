@@ -48,14 +48,20 @@ Mesh soup(std::mt19937& rng) {
   return m;
 }
 
-TEST(VerticalCover, ASureHitIsAlwaysTheTreesHit) {
-  std::mt19937 rng(1224);
-  std::uniform_real_distribution<float> unit(0, 1);
+// Ground as the patches have it, far from the origin, sloped, and random.
+std::vector<Shape> grounds(std::mt19937& rng) {
   std::vector<Shape> shapes;
   shapes.push_back({"strip", strip(-3, 903, 46, 64, 0)});
   shapes.push_back({"far strip", strip(20000, 900, 46, 64, 0)});
   shapes.push_back({"ramp", strip(0, 300, 12, 64, 0.35f)});
   shapes.push_back({"triangles", soup(rng)});
+  return shapes;
+}
+
+TEST(VerticalCover, ASureHitIsAlwaysTheTreesHit) {
+  std::mt19937 rng(1224);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<Shape> shapes = grounds(rng);
   int sure = 0, sureAnywhere = 0, hitAnywhere = 0;
   for (const Shape& s : shapes) {
     const MeshBvh bvh(s.mesh);
@@ -134,11 +140,7 @@ Mesh edgeOnACellBorder() {
 TEST(VerticalCover, ASettledCastIsTheWalksToTheBit) {
   std::mt19937 rng(77);
   std::uniform_real_distribution<float> unit(0, 1);
-  std::vector<Shape> shapes;
-  shapes.push_back({"strip", strip(-3, 903, 46, 64, 0)});
-  shapes.push_back({"far strip", strip(20000, 900, 46, 64, 0)});
-  shapes.push_back({"ramp", strip(0, 300, 12, 64, 0.35f)});
-  shapes.push_back({"triangles", soup(rng)});
+  std::vector<Shape> shapes = grounds(rng);
   shapes.push_back({"the same triangles twice", doubled(strip(0, 300, 12, 64, 0.1f), 0)});
   shapes.push_back({"two sheets a float step apart", doubled(strip(0, 300, 12, 64, 0), 3e-5f)});
   shapes.push_back({"two sheets apart", doubled(soup(rng), 0.5f)});
