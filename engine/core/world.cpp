@@ -245,15 +245,20 @@ void World::runPass(int pass, const char* what, F&& call) {
   // By index into the live list, through a cursor that insertions and
   // removals keep in place: components added mid-pass have not started yet
   // and wait for the next pass, as do those enabled behind the cursor.
-  // guarded() lets no exception out, so the cursor is always unlinked.
+  // The cursor is unlinked however the pass ends: nothing may point at it
+  // once this frame is gone.
   const auto& list = passLists_[pass];
   PassCursor cursor{pass, 0, innermostCursor_};
   innermostCursor_ = &cursor;
+  struct Unlink {
+    PassCursor*& innermost;
+    PassCursor* outer;
+    ~Unlink() { innermost = outer; }
+  } unlink{innermostCursor_, cursor.outer};
   while (cursor.next < list.size()) {
     Component* c = list[cursor.next++];
     guarded(*c, what, [&] { call(*c); });
   }
-  innermostCursor_ = cursor.outer;
 }
 
 void World::sleepFixedUpdate(Component& c) {
