@@ -1,7 +1,6 @@
 #include "engine/anim/pose_blender.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine/core/log.h"
@@ -16,8 +15,6 @@ void accumulate(Quat& sum, Quat ref, Quat q, float w) {
   if (dot4(ref, q) < 0) q = {-q.w, -q.x, -q.y, -q.z};
   sum = {sum.w + q.w * w, sum.x + q.x * w, sum.y + q.y * w, sum.z + q.z * w};
 }
-
-bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
 // Whether every key holds the same value, so that sampling gives exactly it at
 // any time. Between two keys sampling adds (b - a) * u = +0, which keeps every

@@ -3,6 +3,7 @@
 // usual right-handed ones). Angles at the API are degrees.
 #pragma once
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace gm {
@@ -108,6 +109,11 @@ struct Quat {
 };
 
 inline Vec3 operator*(Quat q, Vec3 v) { return q.rotate(v); }
+
+// Bit for bit, so -0 and NaN still count as changes: a cache or a skipped
+// set keyed on these must leave exactly what working it out again would.
+inline bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+inline bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
 Quat slerp(Quat a, Quat b, float t);
 
 }  // namespace gm

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "engine/core/world.h"
 
@@ -98,12 +97,6 @@ void Transform::removeWatcher(TransformWatcher& w) {
     }
 }
 
-namespace {
-// Bit for bit, so -0 and NaN still count as changes: a skipped set must
-// leave exactly what the set would have.
-bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
-}  // namespace
-
 // Setting what is already there is no change: caches keyed on the version
 // (colliders, world poses, drawing) stay valid, and children are not walked.
 void Transform::setLocalPosition(Vec3 p) {
@@ -131,10 +124,6 @@ void Transform::settleLocalRotation() const {
   localRotation_ = Quat::euler(eulerHint_);
   rotationPending_ = false;
 }
-
-namespace {
-bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
-}  // namespace
 
 // A bone held still by its clip is no change either. The same angles over a
 // rotation made another way (rotate() keeps angles for a pure yaw) are a

@@ -1,7 +1,6 @@
 #include "engine/physics/collider.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/physics/mesh_bvh.h"
 #include "engine/physics/physics_world.h"
@@ -71,11 +70,6 @@ void BoxCollider::describe(FieldSet<BoxCollider>& f) {
     readShapeField(c.size, v, ctx);
   });
 }
-
-namespace {
-bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-}  // namespace
 
 Aabb BoxCollider::rebuildWorldShape() {
   const Vec3 center = this->center, size = this->size;

@@ -130,6 +130,10 @@ void VerticalCover::markDoubtfulCells(const std::vector<Vec3>& corners, const st
   }
 }
 
+double VerticalCover::Face::margin(double originSize) const {
+  return kInside + roundingPerSize * std::max(size, originSize);
+}
+
 bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
   if (direction.x != 0 || direction.z != 0 || !(direction.y != 0) || !(maxT > 0) || cellStart_.empty()) return false;
   const float fx = (origin.x - x0_) * inverseCell_, fz = (origin.z - z0_) * inverseCell_;
@@ -139,16 +143,13 @@ bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
   const double originSize = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
   for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
     const Face& f = faces_[faceOfEntry_[k]];
-    // The point's barycentrics in the x-z plane: what the ray-triangle test
-    // works out (in float) for a ray along y.
-    const double sx = double(origin.x) - f.ax, sz = double(origin.z) - f.az;
-    const double u = sx * f.ux + sz * f.uz, v = sx * f.vx + sz * f.vz;
-    const double size = std::max(f.size, originSize);
-    const double margin = kInside + f.roundingPerSize * size;
+    double u, v;
+    f.barycentrics(origin.x, origin.z, u, v);
+    const double margin = f.margin(originSize);
     if (!(u >= margin && v >= margin && 1 - u - v >= margin)) continue;
     // Where it meets the triangle, well within the segment.
     const double at = (f.ay + u * f.rise1 + v * f.rise2 - origin.y) / dy;
-    const double slack = kRounding * 10 * (size + span) / std::fabs(dy);
+    const double slack = kRounding * 10 * (std::max(f.size, originSize) + span) / std::fabs(dy);
     if (at >= slack && at <= double(maxT) - slack) return true;
   }
   return false;
@@ -182,9 +183,9 @@ VerticalCover::Nearest VerticalCover::nearest(Vec3 origin, Vec3 direction, float
   bool considered = false;
   for (uint32_t k = cellStart_[cell], last = cellStart_[cell + 1]; k < last; ++k) {
     const Face& f = faces_[faceOfEntry_[k]];
-    const double sx = x - f.ax, sz = z - f.az;
-    const double u = sx * f.ux + sz * f.uz, v = sx * f.vx + sz * f.vz, w = 1 - u - v;
-    const double margin = kInside + f.roundingPerSize * std::max(f.size, originSize);
+    double u, v;
+    f.barycentrics(x, z, u, v);
+    const double w = 1 - u - v, margin = f.margin(originSize);
     if (u < -margin || v < -margin || w < -margin) continue;  // surely outside
     const double at = (f.ay + u * f.rise1 + v * f.rise2 - y) * perY;
     if (at < -slack || at > end + slack) continue;  // surely off the segment

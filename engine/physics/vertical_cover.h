@@ -43,6 +43,15 @@ class VerticalCover {
     double size;              // its largest coordinate
     double roundingPerSize;   // the barycentrics' rounding, per unit of coordinate size
     uint32_t triangle;        // its index in the corner list
+    // The point's barycentrics in the x-z plane: what the ray-triangle test
+    // works out (in float) for a ray along y.
+    void barycentrics(double x, double z, double& u, double& v) const {
+      const double sx = x - ax, sz = z - az;
+      u = sx * ux + sz * uz, v = sx * vx + sz * vz;
+    }
+    // How far inside (or outside) an edge the point must be for the test's
+    // answer to be sure, for an origin of this size.
+    double margin(double originSize) const;
   };
   void markDoubtfulCells(const std::vector<Vec3>& corners, const std::vector<uint32_t>& kept);
 

@@ -3,8 +3,6 @@
 // transforms in one step, work the rotation out once; the answer is
 // Quat::euler's, bit for bit.
 #pragma once
-#include <cstring>
-
 #include "engine/core/math.h"
 
 namespace gm {
@@ -12,7 +10,7 @@ namespace gm {
 class EulerTurnCache {
  public:
   Quat operator()(Vec3 degrees) {
-    if (!valid_ || std::memcmp(&degrees, &angles_, sizeof degrees) != 0) {
+    if (!valid_ || !sameBits(degrees, angles_)) {
       angles_ = degrees;
       turn_ = Quat::euler(degrees);
       valid_ = true;

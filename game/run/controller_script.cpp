@@ -3,7 +3,6 @@
 #include "game/run/controller_script.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine/anim/animation.h"
@@ -346,8 +345,7 @@ Vec3 ControllerScriptCS::shadowTilt() {
   const Transform* parent = tBlobShadowPlane->parent();
   const Quat parentRotation = parent ? parent->rotation() : Quat{};
   const Vec3 normal = hitInfo.normal;
-  if (shadowTiltValid_ && std::memcmp(&normal, &shadowTiltNormal_, sizeof normal) == 0 &&
-      std::memcmp(&parentRotation, &shadowTiltParent_, sizeof parentRotation) == 0 &&
+  if (shadowTiltValid_ && sameBits(normal, shadowTiltNormal_) && sameBits(parentRotation, shadowTiltParent_) &&
       shadowTiltHasParent_ == (parent != nullptr))
     return shadowTilt_;
   const Quat world = upTo(normal);
