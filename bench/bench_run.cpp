@@ -160,6 +160,45 @@ void BM_AutoplayRun120s(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoplayRun120s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same runs with the bot's keys replayed from a tape of its own run of
+// the seed (recorded outside the timing): the game's own speed, the most any
+// bot can reach. A replay that does not end as the recorded run did is an error.
+void BM_AutoplayReplay120s(benchmark::State& state) {
+  double gameSeconds = 0, wallSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    gm::AutoplayOptions o;
+    o.seconds = 120;
+    o.seed = uint32_t(state.iterations() + 1);
+    gm::AutoplayTape recorded, replayed;
+    SilencedStdout quiet;
+    {
+      gm::Runtime bot(gm::RuntimeOptions{});
+      o.record = &recorded;
+      gm::runAutoplay(bot, o);
+    }
+    gm::Runtime rt(gm::RuntimeOptions{});
+    o.record = &replayed;
+    o.replay = &recorded;
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    gm::runAutoplay(rt, o);
+    auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    quiet.restore();
+    if (replayed.summaries != recorded.summaries) {
+      state.SkipWithError("the replay played another run than the one recorded");
+      return;
+    }
+    gameSeconds += rt.world().time().timeAsDouble();
+    wallSeconds += std::chrono::duration<double>(t1 - t0).count();
+    state.ResumeTiming();
+  }
+  state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+  state.SetLabel("the game alone: the autoplay speed of a bot that costs nothing");
+}
+BENCHMARK(BM_AutoplayReplay120s)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -197,10 +197,17 @@ Vec2 screenPointOf(const Camera& camera, const Transform& t) {
 constexpr const char* kWidgetPlay = "UI Root (2D)/Camera/Anchor/MainMenu/Button_Play";
 constexpr const char* kWidgetPlayAgain = "UI Root (2D)/Camera/Anchor/GameOverMenu/Button_PlayAgain";
 
+// Where the keys of play come from and go, across all the runs.
+struct TapeDeck {
+  AutoplayTape* record = nullptr;
+  const AutoplayTape* replay = nullptr;
+  size_t next = 0;  // the replayed key of the next frame of play
+};
+
 // One run of the game scene: its partners, the planner and the watch.
 class Driver {
  public:
-  Driver(Runtime& rt, Presser& presser) : rt_(rt), w_(rt.world()), presser_(presser) {}
+  Driver(Runtime& rt, Presser& presser, TapeDeck& tape) : rt_(rt), w_(rt.world()), presser_(presser), tape_(tape) {}
 
   bool bind() {
     GameObject* player = w_.find("Player");
@@ -319,8 +326,20 @@ class Driver {
     planPlacements_ = gen_ ? gen_->iPlacementsMade : 0;
   }
 
+  // This frame's key: the tape's when replaying, else the plan's.
   void decide() {
-    if (game_->isGamePaused() || game_->isEnergyZero() || !ctrl_->bControlsEnabled) return;
+    Action a = Action::None;
+    if (tape_.replay) {
+      if (tape_.next < tape_.replay->keys.size()) a = Action(tape_.replay->keys[tape_.next++]);
+    } else {
+      a = planned();
+    }
+    if (tape_.record) tape_.record->keys.push_back(uint8_t(a));
+    presser_.press(passability::controllerKey(a));
+  }
+
+  Action planned() {
+    if (game_->isGamePaused() || game_->isEnergyZero() || !ctrl_->bControlsEnabled) return Action::None;
     const Time& time = w_.time();
     const int stepNow = int(std::lround(time.fixedTime() / time.fixedDeltaTime()));
     if (ctrl_->fContactPointY > -1000) lastGroundY_ = ctrl_->fContactPointY;
@@ -343,7 +362,7 @@ class Driver {
     const bool jumpKept = ctrl_->bDirectionQueueFlag && ctrl_->directionQueue == SwipeDirection::Jump;
     Action a = jumpKept ? Action::None : planner_.choose(s, n, delay, wantedLane_);
     if (a == Action::Duck && ctrl_->bInDuck) a = Action::None;
-    presser_.press(passability::controllerKey(a));
+    return a;
   }
 
   RunSummary play(double seconds) {
@@ -375,6 +394,7 @@ class Driver {
   PowerupsMainControllerCS* powerups_ = nullptr;
   EnemyControllerCS* enemy_ = nullptr;
   Presser& presser_;
+  TapeDeck& tape_;
   bot::TrackView view_;
   bot::Planner planner_{passability::RunnerShape{}, 1.0f};
   int planStep_ = -1;  // the fixed step the plan starts at
@@ -410,7 +430,13 @@ int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
     std::fprintf(stderr, "glenmarrow: --autoplay needs the scene \"Scene_1\" in the build list\n");
     return 1;
   }
+  if (options.record && options.record == options.replay) {
+    std::fprintf(stderr, "glenmarrow: --autoplay: a tape cannot be recorded over while it is replayed\n");
+    return 1;
+  }
   Presser presser;
+  TapeDeck tape{options.record, options.replay};
+  if (options.record) *options.record = {};
   auto previousFeed = runtime.feedInput;
   runtime.feedInput = [&presser, previousFeed](Input& in) {
     if (previousFeed) previousFeed(in);
@@ -437,7 +463,7 @@ int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
       std::fprintf(stderr, "glenmarrow: --autoplay: the start scene never passed on to \"Scene_1\"\n");
       return 1;
     }
-    Driver driver(runtime, presser);
+    Driver driver(runtime, presser, tape);
     if (!driver.bind()) {
       std::fprintf(stderr, "glenmarrow: --autoplay: the scene has no \"Player\" with InGameScriptCS and ControllerScriptCS\n");
       return 1;
@@ -445,7 +471,9 @@ int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
     runtime.frame(1.0 / 60);  // every component's first frame
     driver.startRun();
     RunSummary s = driver.play(deadline - w.time().timeAsDouble());
-    std::printf("%s\n", summaryJson(s, options.seed).c_str());
+    const std::string summary = summaryJson(s, options.seed);
+    if (options.record) options.record->summaries.push_back(summary);
+    std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
     if (s.ending == "time" || run + 1 == options.runs) break;
     if (!driver.tapPlayAgain()) {

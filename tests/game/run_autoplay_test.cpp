@@ -2,6 +2,8 @@
 // the run went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/headless/autoplay.h"
@@ -10,11 +12,13 @@
 namespace gm {
 namespace {
 
-std::string playOnce(uint32_t seed, double seconds) {
+std::string playOnce(uint32_t seed, double seconds, AutoplayTape* record = nullptr, const AutoplayTape* replay = nullptr) {
   Runtime rt(RuntimeOptions{});
   AutoplayOptions o;
   o.seed = seed;
   o.seconds = seconds;
+  o.record = record;
+  o.replay = replay;
   ::testing::internal::CaptureStdout();
   int code = runAutoplay(rt, o);
   std::string out = ::testing::internal::GetCapturedStdout();
@@ -36,6 +40,25 @@ TEST(RunAutoplay, SameSeedSameSummary) {
     EXPECT_LE(j["seconds"].get<double>(), 20);
     EXPECT_GT(j["seconds"].get<double>(), 19);
   }
+}
+
+// The bot's keys replayed on the same seed play the same run without it; a
+// tape that is not followed (keys dropped) plays another.
+TEST(RunAutoplay, ATapeReplaysTheRunItRecorded) {
+  AutoplayTape played, replayed;
+  const std::string original = playOnce(3, 20, &played);
+  ASSERT_EQ(played.summaries, std::vector<std::string>{original.substr(0, original.size() - 1)});
+  // One key a frame of play, and the bot did press some.
+  const double seconds = nlohmann::json::parse(original)["seconds"].get<double>();
+  EXPECT_NEAR(double(played.keys.size()), seconds * 60, 2);
+  EXPECT_TRUE(std::any_of(played.keys.begin(), played.keys.end(), [](uint8_t k) { return k != 0; }));
+
+  EXPECT_EQ(playOnce(3, 20, &replayed, &played), original);
+  EXPECT_EQ(replayed.keys, played.keys);
+
+  AutoplayTape idle = played;
+  std::fill(idle.keys.begin(), idle.keys.end(), uint8_t(0));
+  EXPECT_NE(playOnce(3, 20, nullptr, &idle), original);
 }
 
 }  // namespace
