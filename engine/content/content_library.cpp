@@ -66,8 +66,14 @@ struct ContentLibrary::PendingRef {
 
 class ContentLibrary::LoadContext : public FieldContext {
  public:
-  LoadContext(World& w, const ContentLibrary& lib, std::string file, bool templateRelative, std::string jsonPath = {})
-      : path(std::move(jsonPath)), world_(w), lib_(lib), file_(std::move(file)), templateRelative_(templateRelative) {}
+  LoadContext(World& w, const ContentLibrary& lib, std::string file, bool templateRelative, std::string jsonPath = {},
+              MeshMemo* meshMemo = nullptr)
+      : path(std::move(jsonPath)),
+        world_(w),
+        lib_(lib),
+        file_(std::move(file)),
+        templateRelative_(templateRelative),
+        meshMemo_(meshMemo) {}
 
   std::string where() const override { return file_ + ": " + path.text(); }
   [[noreturn]] void failMissing(const char* key) const { throw ContentError(where() + ": missing \"" + key + "\""); }
@@ -79,7 +85,14 @@ class ContentLibrary::LoadContext : public FieldContext {
   const ObjectTemplate* findTemplate(std::string_view name) override { return lib_.findTemplate(name); }
   MeshPtr mesh(const json& recipe) override {
     if (!lib_.meshFactory_) fail("meshes cannot be built here (no shape builder installed)");
-    return lib_.meshFactory_(recipe, [this] { return where(); });
+    // A template's recipes never change while it lives, so each is asked of
+    // the factory once: looking a recipe up walks all of it twice, on every
+    // instance. Only a field's whole value is known to be one of them.
+    if (!meshMemo_ || &recipe != fieldValue) return lib_.meshFactory_(recipe, [this] { return where(); });
+    if (auto known = meshMemo_->find(&recipe); known != meshMemo_->end()) return known->second;
+    MeshPtr mesh = lib_.meshFactory_(recipe, [this] { return where(); });
+    meshMemo_->emplace(&recipe, mesh);
+    return mesh;
   }
   World& world() override { return world_; }
 
@@ -118,6 +131,7 @@ class ContentLibrary::LoadContext : public FieldContext {
 
   JsonPath path;
   std::vector<GameObject*> roots;
+  const json* fieldValue = nullptr;  // the value of the component field being read
   const std::string& file() const { return file_; }
 
  private:
@@ -125,6 +139,7 @@ class ContentLibrary::LoadContext : public FieldContext {
   const ContentLibrary& lib_;
   std::string file_;
   bool templateRelative_;
+  MeshMemo* meshMemo_;  // a template's recipes (null for a scene, whose JSON goes away)
   std::vector<PendingRef> pending_;
   std::vector<JsonPath::Piece> keptPieces_;
 };
@@ -135,15 +150,18 @@ class ContentLibrary::JsonTemplate : public ObjectTemplate {
       : lib_(lib), name_(std::move(name)), file_(std::move(file)), desc_(std::move(desc)) {}
   const std::string& name() const override { return name_; }
   GameObject* build(World& world, Transform* parent) const override {
-    return lib_.buildObject(world, desc_, parent, file_, "", true);
+    LoadContext ctx(world, lib_, file_, true, {}, &meshes_);
+    return lib_.buildObject(world, desc_, parent, ctx);
   }
   const std::string& file() const { return file_; }
   const json& desc() const { return desc_; }
+  void forgetMeshes() const { meshes_.clear(); }
 
  private:
   const ContentLibrary& lib_;
   std::string name_, file_;
   json desc_;
+  mutable MeshMemo meshes_;  // by recipe, a node of desc_
 };
 
 namespace {
@@ -171,6 +189,11 @@ ContentLibrary::ContentLibrary(fs::path root, const ComponentRegistry& registry)
     : root_(std::move(root)), registry_(registry) {}
 
 ContentLibrary::~ContentLibrary() = default;
+
+void ContentLibrary::setMeshFactory(MeshFactory f) {
+  meshFactory_ = std::move(f);
+  for (auto& [name, t] : templates_) t->forgetMeshes();  // they came from the old one
+}
 
 json ContentLibrary::readJson(const std::string& relative) const {
   return parseJsonText(readFile(root_ / relative), relative);
@@ -460,6 +483,10 @@ std::vector<GameObject*> ContentLibrary::buildScene(World& world, const std::str
 GameObject* ContentLibrary::buildObject(World& world, const json& desc, Transform* parent, const std::string& file,
                                         const std::string& jsonPath, bool templateRelative) const {
   LoadContext ctx(world, *this, file, templateRelative, jsonPath);
+  return buildObject(world, desc, parent, ctx);
+}
+
+GameObject* ContentLibrary::buildObject(World& world, const json& desc, Transform* parent, LoadContext& ctx) const {
   GameObject* o = nullptr;
   try {
     o = buildTree(world, *this, registry_, desc, parent, ctx);
@@ -504,7 +531,9 @@ void applyComponent(GameObject& o, const ComponentRegistry& registry, const json
       for (auto& [k, f] : t->fields) known += (known.empty() ? "" : ", ") + k;
       ctx.fail("unknown field \"" + key + "\" for " + type + (known.empty() ? " (it has no scene values)" : " (known: " + known + ")"));
     }
+    ctx.fieldValue = &value;
     it->second(*c, value, ctx);
+    ctx.fieldValue = nullptr;
   }
   ctx.path.back(base);
   o.attach(std::move(c));

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -44,7 +45,7 @@ class ContentLibrary : public ContentSource {
   void validate();
   const std::filesystem::path& root() const { return root_; }
   const std::vector<SceneEntry>& buildList() const { return buildList_; }
-  void setMeshFactory(MeshFactory f) { meshFactory_ = std::move(f); }
+  void setMeshFactory(MeshFactory f);
 
   std::vector<GameObject*> buildScene(World& world, const std::string& sceneFile) override;
   const ObjectTemplate* findTemplate(std::string_view name) const override;
@@ -60,6 +61,8 @@ class ContentLibrary : public ContentSource {
   class LoadContext;  // a file being read: its JSON path and pending references
 
  private:
+  using MeshMemo = std::unordered_map<const nlohmann::json*, MeshPtr>;
+  GameObject* buildObject(World& world, const nlohmann::json& desc, Transform* parent, LoadContext& ctx) const;
   class JsonTemplate;
   struct PendingRef;
   void refuseTemplateCycles() const;

@@ -2,6 +2,7 @@
 // errors a content author sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -29,7 +30,9 @@ class Holder : public Component {
   const ObjectTemplate* prefab = nullptr;
   std::vector<GameObject*> goList;
   std::vector<int> iList;
+  MeshPtr mesh;
   static void describe(FieldSet<Holder>& f) {
+    f.field("mesh", &Holder::mesh);
     f.field("iCount", &Holder::iCount);
     f.field("fSpeed", &Holder::fSpeed);
     f.field("bFlag", &Holder::bFlag);
@@ -144,6 +147,48 @@ TEST_F(ContentTest, TemplateInstancesResolveTheirOwnReferences) {
   EXPECT_EQ(gAwakes, 2);
   EXPECT_EQ(w.instantiate("Nope", {}, Quat{}), nullptr);
   EXPECT_TRUE(Log::contains("no template named \"Nope\""));
+}
+
+// The instances of a template share the meshes of its recipes, each asked of
+// the mesh factory once; a new factory, or the content loaded again, is asked
+// again, and a recipe edited in between gives its new mesh.
+TEST_F(ContentTest, ATemplateAsksForEachMeshOnceUntilTheFactoryOrTheContentChanges) {
+  auto coin = [&](int size) {
+    write("templates/Coin.json", R"({"name": "Coin", "components": [{"type": "Holder", "mesh": {"shape": "box", "size": )" +
+                                     std::to_string(size) + R"(}}], "children": [{"name": "Sparkle", "components": [
+                                       {"type": "Holder", "mesh": {"shape": "box", "size": 9}}]}]})");
+  };
+  coin(1);
+  ContentLibrary lib(dir, registry);
+  std::vector<std::string> asked;
+  auto factory = [&asked](const nlohmann::json& recipe, const std::function<std::string()>&) -> MeshPtr {
+    asked.push_back(recipe.dump());
+    return std::make_shared<Mesh>();
+  };
+  lib.setMeshFactory(factory);
+  lib.load();
+  World w;
+  w.setContent(&lib);
+  auto meshes = [&] {
+    GameObject* o = w.instantiate("Coin", {}, Quat{});
+    return std::pair{o->getComponent<Holder>()->mesh, o->transform().find("Sparkle")->gameObject().getComponent<Holder>()->mesh};
+  };
+  const auto first = meshes(), second = meshes();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(second, first);
+  EXPECT_NE(first.first, first.second);
+
+  lib.setMeshFactory(factory);
+  const auto third = meshes();
+  EXPECT_EQ(asked.size(), 4u);
+  EXPECT_NE(third.first, first.first);
+
+  coin(2);
+  lib.load();
+  const auto fourth = meshes();
+  ASSERT_EQ(asked.size(), 6u);
+  EXPECT_NE(fourth.first, third.first);
+  EXPECT_TRUE(std::count(asked.begin(), asked.end(), R"({"shape":"box","size":2})")) << asked.back();
 }
 
 TEST_F(ContentTest, SceneReloadRecreatesTheSceneKeepsSurvivorsAndTime) {
