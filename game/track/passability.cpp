@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gm::passability {
 
@@ -28,6 +29,39 @@ constexpr uint64_t kSettled = settledBits();
 constexpr uint64_t kAbove = aboveBits();
 constexpr uint64_t kBelow = allGroups(kGroup) & ~kSettled & ~kAbove;
 constexpr uint64_t kLeftGroup = place(kGroup, -1), kMiddleGroup = place(kGroup, 0), kRightGroup = place(kGroup, 1);
+
+// The strafe and the lane keys' targets (Reach::strafe, Reach::laneMoved) for
+// one phase's states or for two phases' side by side.
+template <class Word>
+Word strafed(Word m) {
+  return (m & kSettled) | ((m & kAbove) >> 1) | ((m & kBelow) << 1);
+}
+template <class Word>
+Word towardLeftOf(Word m) {
+  return (m & kLeftGroup) | ((m >> Reach::kLateral) & (kLeftGroup | kMiddleGroup));
+}
+template <class Word>
+Word towardRightOf(Word m) {
+  return (m & kRightGroup) | ((m << Reach::kLateral) & (kMiddleGroup | kRightGroup));
+}
+template <class Word>
+Word laneMovedOf(Word m) {
+  return towardLeftOf<Word>(m & ~kLeftGroup) | towardRightOf<Word>(m & ~kRightGroup);
+}
+using Pair = uint64_t __attribute__((vector_size(16)));
+Pair loadPair(const uint64_t* p) {
+  Pair x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+void storePair(uint64_t* p, Pair x) { std::memcpy(p, &x, sizeof x); }
+// The union of the states of phases [first, end).
+uint64_t unionOf(const uint64_t* m, int first, int end) {
+  Pair all{0, 0};
+  int v = first;
+  for (; v + 2 <= end; v += 2) all |= loadPair(m + v);
+  return all[0] | all[1] | (v < end ? m[v] : 0);
+}
 
 // The states without ground under them, by which of the three lanes have
 // it (bit lane + 1): each strafe position stands in the nearest lane,
@@ -179,6 +213,11 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     anyGround = true;
   }
 
+  for (int v = 0; v < kMaxVertical; ++v) {
+    const int lead = groundLeadOf_[size_t(v)];
+    groundSlotOf_[size_t(v)] = uint16_t(v < verticalCount_ && lead >= 0 ? size_t(lead) : groundLeads_.size());
+  }
+
   // Phases whose sensors stand alike: one box test serves them all.
   for (int v = 0; v < verticalCount_; ++v) {
     const Phase& p = phases_[size_t(v)];
@@ -294,66 +333,82 @@ bool Reach::empty(const Masks& m) {
   return std::all_of(m.begin(), m.end(), [](uint64_t v) { return v == 0; });
 }
 
-uint64_t Reach::strafe(uint64_t m) { return (m & kSettled) | ((m & kAbove) >> 1) | ((m & kBelow) << 1); }
+uint64_t Reach::strafe(uint64_t m) { return strafed(m); }
 
-uint64_t Reach::towardLeft(uint64_t m) { return (m & kLeftGroup) | ((m >> kLateral) & (kLeftGroup | kMiddleGroup)); }
+uint64_t Reach::towardLeft(uint64_t m) { return towardLeftOf(m); }
 
-uint64_t Reach::towardRight(uint64_t m) { return (m & kRightGroup) | ((m << kLateral) & (kMiddleGroup | kRightGroup)); }
+uint64_t Reach::towardRight(uint64_t m) { return towardRightOf(m); }
 
-uint64_t Reach::laneMoved(uint64_t m) { return towardLeft(m & ~kLeftGroup) | towardRight(m & ~kRightGroup); }
+uint64_t Reach::laneMoved(uint64_t m) { return laneMovedOf(m); }
 
-void Reach::stepFree(const Masks& from, Masks& to) const {
+template <bool withBlock>
+void Reach::step(const Masks& from, const Masks& block, Masks& to) const {
   // Every phase passes its states on, arranged so that the common case (a
   // phase passes them to the next one up) is one pass over the array the
   // compiler can do several phases at a time; the few phases that go
   // elsewhere, the lane keys that end a duck and the jump and duck keys
   // (into their tiers) are added after it. The strafe of a union is the
-  // union of the strafes, so a key's states are gathered first and strafed once.
-  const int n = verticalCount_;
+  // union of the strafes, so a key's states are gathered first and strafed
+  // once. A blocked state is left out of every part of a union as it is
+  // written, which leaves it out of the union.
+  auto open = [&](size_t v) { return withBlock ? ~block[v] : ~uint64_t(0); };
+  auto onwards = [&](size_t v) {
+    const uint64_t m = from[v];
+    return strafe(m | (laneMoved(m) & laneKeeps_[v])) & toNext_[v] & open(v + 1);
+  };
+  const size_t n = size_t(verticalCount_);
   to[0] = 0;
-  for (int v = 0; v + 1 < n; ++v) {
-    const uint64_t m = from[size_t(v)];
-    to[size_t(v) + 1] = strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)])) & toNext_[size_t(v)];
+  // Most phases are empty in most steps (two thirds of each run of four, on
+  // the generator's tracks), and an empty run passes nothing on.
+  constexpr size_t kRun = 4;
+  size_t first = 0;
+  for (; first + kRun < n; first += kRun) {
+    const uint64_t* m = from.data() + first;
+    uint64_t* out = to.data() + first + 1;
+    if ((m[0] | m[1] | m[2] | m[3]) == 0) {
+      std::fill(out, out + kRun, 0);
+      continue;
+    }
+    for (size_t k = 0; k < kRun; k += 2) {
+      const Pair x = loadPair(m + k);
+      Pair y = strafed(x | (laneMovedOf(x) & loadPair(laneKeeps_.data() + first + k))) & loadPair(toNext_.data() + first + k);
+      if (withBlock) y &= ~loadPair(block.data() + first + k + 1);
+      storePair(out + k, y);
+    }
   }
-  std::fill(to.begin() + n, to.end(), 0);
+  for (; first + 1 < n; ++first) to[first + 1] = onwards(first);
+  std::fill(to.begin() + std::ptrdiff_t(n), to.end(), 0);
   for (int v : elsewhere_) {
     const uint64_t m = from[size_t(v)];
     const Phase& p = phases_[size_t(v)];
     if (p.settledTo >= 0) {
       // A slide begun while strafing: the states whose strafe has arrived
       // go to its short end (lane keys end it, as they do every slide).
-      to[size_t(p.next)] |= strafe(m & ~kSettled);
-      to[size_t(p.settledTo)] |= m & kSettled;
+      to[size_t(p.next)] |= strafe(m & ~kSettled) & open(size_t(p.next));
+      to[size_t(p.settledTo)] |= m & kSettled & open(size_t(p.settledTo));
       continue;
     }
-    to[size_t(p.next)] |= strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)]));
+    to[size_t(p.next)] |= strafe(m | (laneMoved(m) & laneKeeps_[size_t(v)])) & open(size_t(p.next));
   }
-  for (const KeyRun& r : laneRuns_) {
-    uint64_t all = 0;
-    for (int v = r.first; v < r.end; ++v) all |= from[size_t(v)];
-    to[size_t(r.slot)] |= strafe(laneMoved(all));
-  }
+  for (const KeyRun& r : laneRuns_) to[size_t(r.slot)] |= strafe(laneMoved(unionOf(from.data(), r.first, r.end))) & open(size_t(r.slot));
   std::array<uint64_t, kMaxTiers + 2> takeOff{}, duck{};
   auto gather = [&](const std::vector<KeyRun>& runs, std::array<uint64_t, kMaxTiers + 2>& into) {
-    for (const KeyRun& r : runs) {
-      uint64_t all = 0;
-      for (int v = r.first; v < r.end; ++v) all |= from[size_t(v)];
-      into[size_t(r.slot)] |= all;
-    }
+    for (const KeyRun& r : runs) into[size_t(r.slot)] |= unionOf(from.data(), r.first, r.end);
   };
   gather(jumpRuns_, takeOff);
   gather(duckRuns_, duck);
-  for (size_t k = 0; k < jumpTargets_.size(); ++k) to[size_t(jumpTargets_[k])] |= strafe(takeOff[k]);
+  for (size_t k = 0; k < jumpTargets_.size(); ++k) {
+    const size_t into = size_t(jumpTargets_[k]);
+    to[into] |= strafe(takeOff[k]) & open(into);
+  }
   for (size_t k = 0; k < duckTargets_.size(); ++k) {
-    to[size_t(duckTargets_[k])] |= duck[k] & kSettled;
-    if (const int off = duckOffLaneTargets_[k]; off >= 0) to[size_t(off)] |= strafe(duck[k] & ~kSettled);
+    const size_t into = size_t(duckTargets_[k]);
+    to[into] |= duck[k] & kSettled & open(into);
+    if (const int off = duckOffLaneTargets_[k]; off >= 0) to[size_t(off)] |= strafe(duck[k] & ~kSettled) & open(size_t(off));
   }
 }
 
-void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const {
-  stepFree(from, to);
-  for (int v = 0; v < verticalCount_; ++v) to[size_t(v)] &= ~block[size_t(v)];
-}
+void Reach::stepAll(const Masks& from, const Masks& block, Masks& to) const { step<true>(from, block, to); }
 
 void Reach::stepOne(const State& s, Action a, const Masks& block, Masks& to) const {
   to = none();
@@ -463,12 +518,12 @@ bool Reach::boxesNear(const Course& course, float along, float frontAlong, size_
 }
 
 bool Reach::blockedByGround(Course& course, float along, Masks& out) const {
-  std::array<uint8_t, kMaxVertical> lanes;
-  course.groundAt(along, groundLeads_.data(), groundLeads_.size(), lanes.data());
-  if (std::all_of(lanes.begin(), lanes.begin() + std::ptrdiff_t(groundLeads_.size()), [](uint8_t l) { return l == 7; }))
-    return false;
-  for (int v = 0; v < verticalCount_; ++v)
-    if (const int lead = groundLeadOf_[size_t(v)]; lead >= 0) out[size_t(v)] |= kNoGround[lanes[size_t(lead)]];
+  std::array<uint8_t, kMaxVertical + 1> lanes;
+  const size_t count = groundLeads_.size();
+  course.groundAt(along, groundLeads_.data(), count, lanes.data());
+  if (std::all_of(lanes.begin(), lanes.begin() + std::ptrdiff_t(count), [](uint8_t l) { return l == 7; })) return false;
+  lanes[count] = 7;  // the phases in the air
+  for (int v = 0; v < verticalCount_; ++v) out[size_t(v)] |= kNoGround[lanes[groundSlotOf_[size_t(v)]]];
   return true;
 }
 
@@ -760,17 +815,18 @@ class OneWay {
   static constexpr int kStall = 250;
   bool deadAnyway() {
     const int from = std::max(0, deepest_ - kProofBefore);
-    Reach::Masks& states = proofStates_;
-    states = reach_.openFromAnyLane_.back();
+    Reach::Masks* states = &proofStates_;
+    Reach::Masks* next = &proofNext_;
+    *states = reach_.openFromAnyLane_.back();
     size_t firstBox = room_.firstBox[size_t(from)];
     for (int step = from + 1; step <= std::min(steps_, deepest_ + kProofAfter); ++step) {
       const float along = room_.along[size_t(step)];
       if (step > learned_ && !course_.groundKnown(along + reach_.minGroundLead_, along + reach_.maxGroundLead_))
         return false;
       reach_.blocked(course_, along, proofBlock_, reach_.shape_.frontAhead, 0, firstBox);
-      reach_.stepAll(states, proofBlock_, proofNext_);
-      states = proofNext_;
-      if (Reach::empty(states)) return true;
+      reach_.stepAll(*states, proofBlock_, *next);
+      std::swap(states, next);
+      if (Reach::empty(*states)) return true;
     }
     return false;
   }

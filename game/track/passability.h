@@ -232,7 +232,11 @@ class Reach {
   float reachAhead(float along, float frontAlong) const;
   float reachBehind(float along) const;
   // One step where nothing is blocked.
-  void stepFree(const Masks& from, Masks& to) const;
+  void stepFree(const Masks& from, Masks& to) const { step<false>(from, from, to); }
+  // One step; when `withBlock`, the states `block` holds are left out of each
+  // phase as it is written, so no second pass over the phases is needed.
+  template <bool withBlock>
+  void step(const Masks& from, const Masks& block, Masks& to) const;
   friend class Walk;
   friend class OneWay;
   // Whether the course blocks the state of phase v and bit `bit` at `along`
@@ -272,6 +276,9 @@ class Reach {
   // which of them each phase stands at (-1: in the air, it needs none).
   std::vector<float> groundLeads_;
   std::array<int16_t, kMaxVertical> groundLeadOf_{};
+  // The same with the phases in the air at one past the last lead, whose
+  // answer is taken as ground in every lane, so that no phase is passed over.
+  std::array<uint16_t, kMaxVertical> groundSlotOf_{};
   // By phase, all ones where a jump key (a duck key) is taken, where the
   // states move on to the phase after it and where a lane key keeps the
   // phase; the tier a jump or duck key leads into; the phases that move

@@ -102,6 +102,32 @@ TEST(Passability, OneStateStepsOnlyByItsAction) {
   EXPECT_EQ(next, Reach::single({10, 1, 0})) << "no lane beyond the right one";
 }
 
+TEST(Passability, AStepOfEveryStateIsEveryActionOfEachStateWithTheBlockedLeftOut) {
+  // The walk steps all states at once; the search steps one state by one
+  // action. Over random states and random blocked states (about one in
+  // eight, in every phase) the two must agree, state by state and for sets.
+  Reach reach;
+  std::mt19937_64 rng(20261224);
+  std::uniform_int_distribution<int> q(-10, 10), lane(-1, 1), vertical(0, reach.verticalCount() - 1);
+  constexpr passability::Action kActions[] = {passability::Action::None, passability::Action::Jump, passability::Action::Duck,
+                                              passability::Action::Left, passability::Action::Right};
+  for (int trial = 0; trial < 200; ++trial) {
+    Reach::Masks block = Reach::none();
+    for (int v = 0; v < reach.verticalCount(); ++v) block[size_t(v)] = rng() & rng() & rng();
+    Reach::Masks from = Reach::none(), expected = Reach::none(), got, one;
+    for (int k = 0; k < 1 + trial % 12; ++k) {
+      const passability::State s{q(rng), lane(rng), vertical(rng)};
+      from[size_t(s.vertical)] |= Reach::single(s)[size_t(s.vertical)];
+      for (passability::Action a : kActions) {
+        reach.stepOne(s, a, block, one);
+        for (size_t v = 0; v < one.size(); ++v) expected[v] |= one[v];
+      }
+    }
+    reach.stepAll(from, block, got);
+    EXPECT_EQ(got, expected) << "trial " << trial;
+  }
+}
+
 TEST(Passability, TheFrontSensorSitsWhereTheControllerPutsIt) {
   // A wall in the right lane 7 ahead of a runner settled in the middle one:
   // the front sensor meets it only when it is moved that way or that far.
