@@ -41,6 +41,13 @@ class Reader {
     pos_ += n;
     return s;
   }
+  // The next n bytes, read in place.
+  const uint8_t* span(size_t n, const char* what) {
+    need(n, what);
+    const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+    pos_ += n;
+    return p;
+  }
   [[noreturn]] void fail(const std::string& what) const {
     throw std::runtime_error(file_ + ": " + what + " (rebuild to bake the font atlases again)");
   }
@@ -69,7 +76,16 @@ const Glyph* FontAtlas::fallback() const {
 FontAtlas FontAtlas::read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error(file.string() + ": cannot be read (is the font atlas baked? build the target gm_fonts)");
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In one read: the first frame waits for the atlases its texts use.
+  std::string data;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    data.resize(size_t(size));
+    in.read(data.data(), size);
+    data.resize(size_t(in.gcount()));
+  }
   Reader r(std::move(data), file.string());
   if (r.bytes(4, "magic") != "GMFA") r.fail("not a glyph atlas");
   if (uint32_t v = r.get<uint32_t>("version"); v != kVersion)
@@ -102,8 +118,8 @@ FontAtlas FontAtlas::read(const std::filesystem::path& file) {
     if (int(g.x) + g.width > a.width || int(g.y) + g.height > a.height) r.fail("a glyph lies outside the atlas");
     a.glyphs.emplace(cp, g);
   }
-  std::string px = r.bytes(size_t(w) * h, "pixels");
-  a.pixels.assign(px.begin(), px.end());
+  const uint8_t* px = r.span(size_t(w) * h, "pixels");
+  a.pixels.assign(px, px + size_t(w) * h);
   return a;
 }
 

@@ -41,6 +41,7 @@ void ProgramCache::store(std::string_view, std::string_view, GLuint) {}
 void ProgramCache::storePending() {}
 void ProgramCache::write(const Pending&) {}
 fs::path ProgramCache::fileFor(std::string_view, std::string_view) const { return {}; }
+bool ProgramCache::holds(std::string_view, std::string_view) const { return false; }
 #else
 
 struct ProgramCache::Functions {
@@ -80,6 +81,11 @@ fs::path ProgramCache::fileFor(std::string_view vertex, std::string_view fragmen
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
   return folder_ / name;
+}
+
+bool ProgramCache::holds(std::string_view vertex, std::string_view fragment) const {
+  std::error_code ec;
+  return enabled() && fs::is_regular_file(fileFor(vertex, fragment), ec);
 }
 
 GLuint ProgramCache::load(std::string_view vertex, std::string_view fragment) {

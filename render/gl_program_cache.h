@@ -46,6 +46,9 @@ class ProgramCache {
   // only costs the next start its head start.
   void storePending();
   const Stats& stats() const { return stats_; }
+  // Whether a program of these stages has a file here (which load() may
+  // still refuse).
+  bool holds(std::string_view vertex, std::string_view fragment) const;
   // The file a program of these stages is kept in.
   std::filesystem::path fileFor(std::string_view vertex, std::string_view fragment) const;
 

@@ -19,6 +19,7 @@
 
 #include "engine/content/content_error.h"
 #include "engine/core/log.h"
+#include "platform/desktop/compiler_warm_up.h"
 #include "platform/desktop/frame_pacer.h"
 #include "platform/desktop/input_mapping.h"
 #include "platform/desktop/sdl_audio.h"
@@ -33,6 +34,7 @@
 #include "render/image_file.h"
 #include "render/overlay.h"
 #include "render/renderer.h"
+#include "render/shaders.h"
 
 namespace gm {
 
@@ -89,6 +91,7 @@ class DesktopSession {
   std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<ProgramCache> programs_;
+  std::unique_ptr<CompilerWarmUp> compilerWarmUp_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<LocalHost> host_;
   NetworkAdWatch networkAds_;
@@ -121,6 +124,16 @@ int windowMultisample(const DesktopOptions& o) {
   }
 }
 
+// Whether a first frame would compile a program from its GLSL: one of those
+// it may draw with is not in the cache of programs.
+bool compilesGlsl(const ProgramCache& cache) {
+  for (const ShaderProgramSource* p : {&kPlainMeshProgram, &kMeshProgram, &kTextProgram, &kOverlayProgram})
+    if (!cache.holds(composeShader(ShaderDialect::Gl330Core, ShaderStage::Vertex, p->vertex),
+                     composeShader(ShaderDialect::Gl330Core, ShaderStage::Fragment, p->fragment)))
+      return true;
+  return false;
+}
+
 int DesktopSession::run() {
   RuntimeOptions ro;
   if (options_.contentDir) ro.contentDir = *options_.contentDir;
@@ -141,6 +154,8 @@ int DesktopSession::run() {
   std::future<std::unique_ptr<Runtime>> loading =
       std::async(std::launch::async, [ro] { return std::make_unique<Runtime>(ro); });
 
+  // The house's splash covers the first frames of a plain start.
+  const bool splashFirst = options_.scene == 0 && !options_.contentDir;
   WindowOptions wo;
   wo.width = options_.width;
   wo.height = options_.height;
@@ -162,6 +177,13 @@ int DesktopSession::run() {
   // Programs linked at an earlier start are taken from the data folder's cache.
   programs_ = std::make_unique<ProgramCache>(options_.dataDir / "cache" / "programs",
                                              [](const char* name) { return SDL_GL_GetProcAddress(name); });
+  // A start that compiles GLSL pays the driver's first-compile cost on a
+  // helper while the scene is built and its first frame updated
+  // (platform/desktop/compiler_warm_up.h). The splash's first frame has
+  // nothing to build first: its first program would only wait for the
+  // helper.
+  if (!splashFirst && compilesGlsl(*programs_))
+    compilerWarmUp_ = std::make_unique<CompilerWarmUp>(window_->sdl());
   try {
     RendererOptions rendering;
     rendering.programCache = programs_.get();
@@ -203,7 +225,7 @@ int DesktopSession::run() {
   hs.device = &runtime_->device();
   hs.copyToClipboard = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
   if (const char* user = std::getenv("USER"); user && *user) hs.playerName = user;
-  hs.showSplash = options_.scene == 0 && !options_.contentDir;
+  hs.showSplash = splashFirst;
   host_ = std::make_unique<LocalHost>(std::move(hs));
   host_->bind(runtime_->bridge());
 
@@ -340,6 +362,7 @@ int DesktopSession::run() {
   // runtime saves the store as it closes.
   audio_.close();
   world.setRenderHook(nullptr);
+  compilerWarmUp_.reset();
   renderer_.reset();
   runtime_.reset();
   host_.reset();
@@ -358,6 +381,7 @@ int DesktopSession::run() {
 // mixer.
 void DesktopSession::finishStartUp() {
   startedUp_ = true;
+  compilerWarmUp_.reset();
   runtime_->store().releaseSaves();
   releaseClipsAhead();
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

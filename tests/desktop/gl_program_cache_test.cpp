@@ -15,6 +15,7 @@
 
 #include "render/gl_program_cache.h"
 #include "render/renderer.h"
+#include "render/shaders.h"
 #include "tests/desktop/test_window.h"
 
 namespace gm {
@@ -59,7 +60,16 @@ struct GlProgramCache : ::testing::Test {
 
 TEST_F(GlProgramCache, ALaterStartLinksEveryProgramFromTheCache) {
   if (!ProgramCache(folder, &loadGl).enabled()) GTEST_SKIP() << "this driver has no program binaries";
+  // What a start asks before it decides whether it will compile GLSL.
+  auto holdsPlainMesh = [&] {
+    return ProgramCache(folder, &loadGl)
+        .holds(composeShader(ShaderDialect::Gl330Core, ShaderStage::Vertex, kPlainMeshProgram.vertex),
+               composeShader(ShaderDialect::Gl330Core, ShaderStage::Fragment, kPlainMeshProgram.fragment));
+  };
+  EXPECT_FALSE(holdsPlainMesh());
   ProgramCache::Stats first = start();
+  EXPECT_TRUE(holdsPlainMesh());
+  EXPECT_FALSE(ProgramCache(folder, &loadGl).holds("#version 330 core\nvoid main() {}", kPlainMeshProgram.fragment));
   EXPECT_EQ(first.hits, 0);
   ASSERT_GT(first.stored, 0);
   EXPECT_EQ(int(files().size()), first.stored) << "one file a program, no leftovers";
