@@ -120,6 +120,7 @@ Aabb MeshCollider::rebuildWorldShape() {
   }
   const Transform& t = transform();
   normalTriangle_ = kNoTriangle;  // the pose or the mesh may be another
+  localDirectionValid_ = false;
   position_ = t.position();
   rotation_ = t.rotation();
   inverseRotation_ = rotation_.inverse();
@@ -143,7 +144,7 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
   // The map to mesh space is affine, so the ray parameter (world distance
   // for a unit direction) carries over unchanged.
   Vec3 localOrigin = toLocal(origin);
-  Vec3 localDirection = scale(inverseScale_, inverseRotation_ * direction);
+  Vec3 localDirection = toLocalDirection(direction);
   float t;
   uint32_t triangle;
   if (!bvh_->raycast(localOrigin, localDirection, maxDistance, t, triangle, &walkHint_)) return false;
@@ -164,7 +165,7 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
 
 bool MeshCollider::surelyHit(Vec3 origin, Vec3 direction, float maxDistance) const {
   // The local ray raycastWorldShape gives the tree, with the same arithmetic.
-  return usable_ && bvh_->cover().surelyHit(toLocal(origin), scale(inverseScale_, inverseRotation_ * direction), maxDistance);
+  return usable_ && bvh_->cover().surelyHit(toLocal(origin), toLocalDirection(direction), maxDistance);
 }
 
 bool MeshCollider::overlapsBox(const Obb& box) {

@@ -144,6 +144,17 @@ class MeshCollider final : public Collider {
  private:
   Vec3 toLocal(Vec3 worldPoint) const { return scale(inverseScale_, inverseRotation_ * (worldPoint - position_)); }
   Vec3 toWorld(Vec3 localPoint) const { return position_ + rotation_ * scale(scale_, localPoint); }
+  // A world direction in the mesh's space. Casts come mostly in one
+  // direction (straight down), so the last answer is kept until the pose is
+  // read again.
+  Vec3 toLocalDirection(Vec3 worldDirection) const {
+    if (!localDirectionValid_ || !sameBits(worldDirection, worldDirection_)) {
+      worldDirection_ = worldDirection;
+      localDirection_ = scale(inverseScale_, inverseRotation_ * worldDirection);
+      localDirectionValid_ = true;
+    }
+    return localDirection_;
+  }
 
   MeshPtr builtMesh_;
   std::shared_ptr<const MeshBvh> bvh_;
@@ -156,6 +167,8 @@ class MeshCollider final : public Collider {
   Vec3 normalOfTriangle_;
   Vec3 position_, scale_{1, 1, 1}, inverseScale_{1, 1, 1};
   Quat rotation_, inverseRotation_;
+  mutable Vec3 worldDirection_, localDirection_;
+  mutable bool localDirectionValid_ = false;
 };
 
 template <class T>

@@ -505,6 +505,54 @@ TEST_F(PhysicsMesh, AHitsNormalFollowsTheGroundsPose) {
   expectNormal(plain, "put back");
 }
 
+// Casts straight down at a ground that was cast at before each change of its
+// pose answer as casts at a ground given that pose from the start: the same
+// hit to the bit, and the same answer to whether a short segment meets it.
+TEST_F(PhysicsMesh, CastsAtAMovedGroundAnswerAsAtANewOne) {
+  const MeshPtr slope = heightField(8, 4, 0, 80, -40, 40, [](float x, float) { return 0.5f * x + 10; });
+  MeshCollider* g = ground("Ground", slope);
+  struct Pose {
+    const char* what;
+    Vec3 position, angles, scale;
+  };
+  const Pose poses[] = {{"as made", {}, {}, {1, 1, 1}},          {"stretched upward", {}, {}, {1, 2, 1}},
+                        {"flattened", {}, {}, {1, 0.25f, 1}},   {"tilted", {}, {5, 0, 0}, {1, 1, 1}},
+                        {"turned", {}, {0, 30, 0}, {1, 1, 1}},  {"moved", {3, 1, 0}, {}, {1, 1, 1}},
+                        {"put back", {}, {}, {1, 1, 1}}};
+  const Vec3 from{41, 200, 5}, down{0, -1, 0};
+  auto pose = [](Transform& t, const Pose& p) {
+    t.setPosition(p.position);
+    t.setLocalEulerAngles(p.angles);
+    t.setLocalScale(p.scale);
+  };
+  for (const Pose& p : poses) {
+    RaycastHit before;
+    ASSERT_TRUE(physics.raycast(from, down, 400, kAllLayers, before)) << p.what;
+    pose(g->transform(), p);
+    RaycastHit moved;
+    ASSERT_TRUE(physics.raycast(from, down, 400, kAllLayers, moved)) << p.what;
+    // Segments ending just short of the hit and just past it.
+    const bool shortMeets = physics.linecastAny(from, from + down * (moved.distance - 1), kAllLayers);
+    const bool longMeets = physics.linecastAny(from, from + down * (moved.distance + 1), kAllLayers);
+
+    g->gameObject().setActive(false);
+    MeshCollider* fresh = ground("Fresh", slope);
+    pose(fresh->transform(), p);
+    RaycastHit want;
+    ASSERT_TRUE(physics.raycast(from, down, 400, kAllLayers, want)) << p.what;
+    EXPECT_EQ(want.collider, fresh);
+    EXPECT_TRUE(sameBits(moved.point, want.point) && sameBits(moved.normal, want.normal)) << p.what;
+    EXPECT_EQ(moved.distance, want.distance) << p.what;
+    EXPECT_EQ(shortMeets, physics.linecastAny(from, from + down * (moved.distance - 1), kAllLayers)) << p.what;
+    EXPECT_EQ(longMeets, physics.linecastAny(from, from + down * (moved.distance + 1), kAllLayers)) << p.what;
+    EXPECT_FALSE(shortMeets) << p.what;
+    EXPECT_TRUE(longMeets) << p.what;
+    world.destroy(&fresh->gameObject());
+    step();
+    g->gameObject().setActive(true);
+  }
+}
+
 TEST_F(PhysicsMesh, TrianglesWithMissingVerticesAreLeftOut) {
   auto m = std::make_shared<Mesh>(*heightField(2, 1, 0, 2, 0, 1, [](float, float) { return 0.f; }));
   m->indices.insert(m->indices.end(), {0, 1, 99});
