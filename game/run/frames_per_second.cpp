@@ -1,12 +1,22 @@
 #include "game/run/frames_per_second.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/text_mesh.h"
 
 namespace gm {
+
+namespace {
+uint32_t bitsOf(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+}  // namespace
 
 void framespersecondCS::start() {
   FPS_Text_Ref = gameObject().getComponent<TextMesh>();
@@ -23,10 +33,13 @@ void framespersecondCS::update() {
   ++frames;
   if (timeleft <= 0) {
     FPS = accum / float(frames);
-    // The default decimal form of a float: shortest round-trip digits.
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(FPS));
-    if (FPS_Text_Ref) FPS_Text_Ref->setText(text);
+    if (!shownValid_ || bitsOf(FPS) != bitsOf(shownFPS_)) {
+      // printf's default form of a number: six significant digits.
+      std::snprintf(shownText_, sizeof shownText_, "%g", double(FPS));
+      shownFPS_ = FPS;
+      shownValid_ = true;
+    }
+    if (FPS_Text_Ref) FPS_Text_Ref->setText(shownText_);
     timeleft = updateInterval;
     accum = 0;
     frames = 0;

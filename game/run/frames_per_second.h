@@ -19,6 +19,13 @@ class framespersecondCS : public Component {
 
   void start() override;
   void update() override;
+
+ private:
+  // The text of the last rate shown: a steady rate (a fixed frame time, as
+  // headless runs have) is not formatted again.
+  float shownFPS_ = 0;
+  bool shownValid_ = false;
+  char shownText_[32] = {};
 };
 
 }  // namespace gm

@@ -134,6 +134,21 @@ TEST(RunFramesPerSecond, ShowsTheAverageEveryHalfSecond) {
   for (int i = 0; i < 12; ++i) w.frame(1.0 / 60);
   EXPECT_NEAR(fps->FPS, 60, 0.01);
   EXPECT_EQ(text->text(), "60");
+  // Each half second shows its own rate, whatever the last one was; a text
+  // written over in between is shown right again.
+  struct Showing {
+    double frameTime;
+    const char* shown;
+    bool overwritten;
+  };
+  for (const Showing& s : {Showing{1.0 / 30, "30", false}, Showing{1.0 / 30, "30", true},
+                           Showing{1.0 / 60, "60", false}, Showing{1.0 / 60, "60", true}}) {
+    if (s.overwritten) text->setText("?");
+    // A half second that began at the old rate shows a mixed one first.
+    const int withinThreeShowings = int(1.5 / s.frameTime) + 3;
+    for (int i = 0; i < withinThreeShowings && text->text() != s.shown; ++i) w.frame(s.frameTime);
+    EXPECT_EQ(text->text(), s.shown) << "at " << 1 / s.frameTime << " frames a second";
+  }
 }
 
 }  // namespace
