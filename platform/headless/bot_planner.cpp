@@ -401,22 +401,30 @@ void Planner::bucketLeads() {
   leadBuckets_ = int((top - bottom) / kLeadBucket) + 1;
   auto bucketOf = [&](float lead) { return std::clamp(int((lead - bottom) / kLeadBucket), 0, leadBuckets_ - 1); };
   auto kindOf = [](const Lead& l) { return l.inAir ? 0 : (l.ducked ? 2 : 1); };  // no phase is ducked in the air
-  bucketStart_.assign(size_t(leadBuckets_ * kSensorKinds) + 1, 0);
+  const size_t runs = size_t(leadBuckets_ * kSensorKinds);
+  bucketStart_.assign(runs + 1, 0);
+  bucketCarried_.assign(runs, 0);
   std::array<int16_t, kPhases> firstBucket{}, lastBucket{};
   for (int a = 0; a < n; ++a) {
     firstBucket[size_t(a)] = int16_t(bucketOf(low[size_t(a)]));
     lastBucket[size_t(a)] = int16_t(bucketOf(high[size_t(a)]));
     const int kind = kindOf(ordering().leads[size_t(a)]);
     for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b) ++bucketStart_[size_t(b * kSensorKinds + kind) + 1];
+    ++bucketCarried_[size_t(firstBucket[size_t(a)] * kSensorKinds + kind)];
   }
   for (size_t b = 1; b < bucketStart_.size(); ++b) bucketStart_[b] += bucketStart_[b - 1];
+  for (size_t b = 0; b < runs; ++b) bucketCarried_[b] += bucketStart_[b];
   bucketPhases_.resize(size_t(bucketStart_.back()));
+  // Fill places: a run's own phases from its start, the carried from their part's.
   bucketFill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+  bucketFill_.insert(bucketFill_.end(), bucketCarried_.begin(), bucketCarried_.end());
   for (int a = 0; a < n; ++a) {
     const Lead& l = ordering().leads[size_t(a)];
-    const BucketEntry e{int16_t(a), firstBucket[size_t(a)], ordering().order[size_t(a)], int16_t(l.offset), l.lead, l.kernel};
-    for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b)
-      bucketPhases_[size_t(bucketFill_[size_t(b * kSensorKinds + kindOf(l))]++)] = e;
+    const BucketEntry e{int16_t(a), ordering().order[size_t(a)], int16_t(l.offset), l.lead, l.kernel};
+    for (int b = firstBucket[size_t(a)]; b <= lastBucket[size_t(a)]; ++b) {
+      const size_t run = size_t(b * kSensorKinds + kindOf(l));
+      bucketPhases_[size_t(bucketFill_[b == firstBucket[size_t(a)] ? run : runs + run]++)] = e;
+    }
   }
 }
 
@@ -501,11 +509,14 @@ void Planner::computeBlocked(int i, Track& track, float frontAlong, float frontL
       for (int kind = 0; kind < kSensorKinds; ++kind) {
         if (!kindMeets[kind]) continue;
         const bool inAir = kind == 0, ducked = kind == 2;
-        for (int k = bucketStart_[size_t(q * kSensorKinds + kind)], end = bucketStart_[size_t(q * kSensorKinds + kind) + 1];
+        // The range's first bucket is looked through whole, the others only
+        // for the phases that begin in them.
+        const size_t run = size_t(q * kSensorKinds + kind);
+        for (int part = 0, parts = q == q0 ? 2 : 1; part < parts; ++part)
+        for (int k = part ? bucketCarried_[run] : bucketStart_[run], end = part ? bucketStart_[run + 1] : bucketCarried_[run];
              k < end; ++k) {
           const BucketEntry& l = bucketPhases_[size_t(k)];
           if (l.a >= reached) break;
-          if (std::max(int(l.firstBucket), q0) != q) continue;
           const float at = placed(base + (l.lead + extra_[size_t(std::max(0, i - l.offset))] * l.kernel));
           if (!(at >= lo && at <= hi)) continue;
           // Along first: most phases' sensors are short of the box or past it.

@@ -213,18 +213,20 @@ class Planner {
   // meets): a box near a step is checked only against the phases whose
   // lead can bring them near it.
   // Each bucket lists its phases in three runs, by what a box's height is
-  // tested against (in the air, standing, ducked), each run by order index:
-  // a box above or below the ground sensors skips a whole run, and a run
-  // ends at the first phase not yet reachable.
+  // tested against (in the air, standing, ducked): a box above or below the
+  // ground sensors skips a whole run. A run has two parts, the phases whose
+  // first bucket it is and then those carried from an earlier one, each by
+  // order index: a part ends at the first phase not yet reachable.
   static constexpr float kLeadBucket = 4;
   static constexpr int kSensorKinds = 3;
   struct BucketEntry {
-    int16_t a = 0, firstBucket = 0, phase = 0, offset = 0;  // order index, the first bucket it is in
-    float lead = 0, kernel = 0;                            // as in leads
+    int16_t a = 0, phase = 0, offset = 0;  // order index, phase, as in leads
+    float lead = 0, kernel = 0;            // as in leads
   };
   float leadFloor_ = 0;
   int leadBuckets_ = 0;
   std::vector<int> bucketStart_, bucketFill_;  // by bucket x kSensorKinds + kind
+  std::vector<int> bucketCarried_;            // where each run's carried part begins
   std::vector<BucketEntry> bucketPhases_;
   void bucketLeads();
   // What the backward pass reads of each phase.
