@@ -723,10 +723,14 @@ bool Reach::blocksState(const Course& course, float along, int v, int bit, size_
 // reaches is one the walk of every state has there too, so a way found is
 // the walk's answer; and each step's ground is asked about when a state is
 // first alive on the step before it, which is when the walk asks, so the
-// course learns the same in the same order. Searched to the end without a
-// way, it has met every state the walk would: no way is the walk's answer
-// too. Stuck long short of the end, or past its budget, it tries to prove
-// the stretch a dead end (below); past its budget it gives up and the walk decides.
+// course learns the same in the same order (whatever order the states are
+// tried in: a step is first asked about once a state is alive on the step
+// before it, one step deeper each time). Searched to the end without a way,
+// it has met every state the walk would: no way is the walk's answer too.
+// Stuck long short of the end, or past its budget, it tries to prove the
+// stretch a dead end (below). Where the proof fails it looks once more, for
+// a way that changes lane only on the ground; failing that, or past its
+// budget, it gives up and the walk decides.
 class OneWay {
  public:
   enum class Answer { Through, NoWay, GaveUp };
@@ -751,13 +755,32 @@ class OneWay {
     room_.allGround.assign(size_t(steps_) + 1, 1);
     if (room_.ground.size() < (size_t(steps_) + 1) * leads) room_.ground.resize((size_t(steps_) + 1) * leads);
     learned_ = 0;
+    learn(1);
+    const Try first = wayFrom(budget, false);
+    if (first != Try::Stalled) return first == Try::Through ? Answer::Through : (first == Try::Dead ? Answer::NoWay : Answer::GaveUp);
+    // Stalled, and no dead end shown: on the generator's tracks mostly a
+    // stretch with a way that the search buried itself looking for, trying
+    // lane keys in the air over every step of some jump and every strafe
+    // position they lead to. A way that changes lane only on the ground is
+    // found in a few hundred states where there is one. Going on with every
+    // action after that, on the generator's tracks, found no more ways and
+    // cost more than leaving the answer to the walk.
+    return wayFrom(budget, true) == Try::Through ? Answer::Through : Answer::GaveUp;
+  }
+
+ private:
+  // How one try of the search ended: a way, the stretch shown dead, or
+  // neither (out of budget, or stalled where the proof failed; when only
+  // lanes on the ground were tried, also having tried them all).
+  enum class Try { Through, Dead, OutOfBudget, Stalled };
+  // The search proper, depth first from each lane, within `budget` states;
+  // `groundLanesOnly`: no lane keys in the air, and no proofs.
+  Try wayFrom(int budget, bool groundLanesOnly) {
+    openSeen();
+    room_.path.clear();
     deepest_ = 0;
     sinceDeeper_ = 0;
-    provenAt_ = -1;
-    openSeen();
-
-    room_.path.clear();
-    learn(1);
+    const bool proofs = !groundLanesOnly;
     int nodes = 0;
     // Middle lane first: it has a way to either side.
     for (int lane : {0, -1, 1}) {
@@ -766,39 +789,39 @@ class OneWay {
       room_.path.push_back({0, 0, int8_t(bit), 0});
       while (!room_.path.empty()) {
         WalkMemo::SearchRoom::Node& n = room_.path.back();
-        if (n.step == steps_) return Answer::Through;
+        if (n.step == steps_) return Try::Through;
         if (n.tried == kActions) {
           room_.path.pop_back();
           continue;
         }
         const Action a = kOrder[n.tried++];
+        if (groundLanesOnly && (a == Action::Left || a == Action::Right) && reach_.airborne(n.vertical)) continue;
         int into = 0, bit = 0;
         if (!follow(n.vertical, n.bit, a, into, bit)) continue;
         const int step = n.step + 1;
         if (seen(step, into, bit)) continue;
-        if (keys_ > kSeenSlots / 2) return deadAnyway() ? Answer::NoWay : Answer::GaveUp;  // the table would crowd
+        // The table would crowd.
+        if (keys_ > kSeenSlots / 2) return proofs && deadAnyway() ? Try::Dead : Try::OutOfBudget;
         const size_t at = size_t(step);
         if (room_.near[at] || !room_.allGround[at]) {
           const uint8_t lanes = room_.allGround[at] ? 7 : groundLanes(step, into);
           if (reach_.blocksState(course_, room_.along[at], into, bit, room_.firstBox[at], lanes)) continue;
         }
-        if (++nodes > budget) return provenAt_ != deepest_ && deadAnyway() ? Answer::NoWay : Answer::GaveUp;
+        if (++nodes > budget) return proofs && deadAnyway() ? Try::Dead : Try::OutOfBudget;
         if (step > deepest_) {
           deepest_ = step, sinceDeeper_ = 0;
-        } else if (++sinceDeeper_ == kStall && provenAt_ != deepest_) {
+        } else if (++sinceDeeper_ == kStall && proofs) {
           // Long without getting deeper: most likely a stretch with no way at
           // all, which the proof shows for far less than the rest of the budget.
-          if (deadAnyway()) return Answer::NoWay;
-          provenAt_ = deepest_;  // the same proof again would fail again
+          return deadAnyway() ? Try::Dead : Try::Stalled;
         }
         room_.path.push_back({step, int16_t(into), int8_t(bit), 0});
         if (step < steps_) learn(step + 1);
       }
     }
-    return Answer::NoWay;
+    return proofs ? Try::Dead : Try::Stalled;
   }
 
- private:
   // A search that stalls or gives up has mostly met a stretch with no way at all,
   // which the walk of every state shows only after stepping all of it. The
   // states of a walk are always among those an open track allows, so a walk
@@ -933,7 +956,6 @@ class OneWay {
   int learned_ = 0;
   int deepest_ = 0;  // the deepest step a state of the search is alive on
   int sinceDeeper_ = 0;  // states tried since the search got deeper
-  int provenAt_ = -1;  // the deepest step of a proof that failed
   size_t keys_ = 0;
   Reach::Masks proofStates_, proofBlock_, proofNext_;
 };
