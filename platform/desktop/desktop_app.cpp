@@ -79,6 +79,11 @@ class DesktopSession {
  private:
   void handle(const SDL_Event& e);
   void openController(int index);
+  struct Loaded {
+    std::unique_ptr<Runtime> runtime;
+    std::unique_ptr<LocalHost> host;
+  };
+  Loaded load(const RuntimeOptions& ro, bool splashFirst);
   void finishStartUp();
   bool buildNextProgram();
   bool checkNextContent();
@@ -147,15 +152,17 @@ int DesktopSession::run() {
   // the renderer start here: neither needs the other before the first frame,
   // and SDL and GL stay on this thread. Of the sounds only the music is made
   // before the first frame; the rest would only take the machine from it.
+  // The first scene is made there too, once the host it talks to is bound:
+  // the world has no thread of its own until the first frame.
   holdClipsAhead();
   struct ReleaseClipsAhead {
     ~ReleaseClipsAhead() { releaseClipsAhead(); }
   } releaseClipsWhateverHappens;
-  std::future<std::unique_ptr<Runtime>> loading =
-      std::async(std::launch::async, [ro] { return std::make_unique<Runtime>(ro); });
-
   // The house's splash covers the first frames of a plain start.
   const bool splashFirst = options_.scene == 0 && !options_.contentDir;
+  std::future<Loaded> loading = std::async(std::launch::async, [ro, this, splashFirst] {
+    return load(ro, splashFirst);
+  });
   WindowOptions wo;
   wo.width = options_.width;
   wo.height = options_.height;
@@ -201,8 +208,10 @@ int DesktopSession::run() {
   }
 
   try {
-    runtime_ = loading.get();
-    startUp_.step("waiting for content");
+    Loaded loaded = loading.get();
+    runtime_ = std::move(loaded.runtime);
+    host_ = std::move(loaded.host);
+    startUp_.step("waiting for content and scene");
   } catch (const ContentError& e) {
     std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
     return 1;
@@ -210,32 +219,7 @@ int DesktopSession::run() {
     std::fprintf(stderr, "glenmarrow: %s\n", e.what());
     return 2;
   }
-  // Nothing sounds before the audio device is opened after the first frame.
-  runtime_->setRenderAudio(false);
-  if (options_.inputFile) {
-    try {
-      runtime_->inputScript() = InputScript::load(*options_.inputFile);
-    } catch (const std::invalid_argument& e) {
-      std::fprintf(stderr, "glenmarrow: --input %s\n", e.what());
-      return 2;
-    }
-  }
-  LocalHost::Services hs;
-  hs.store = &runtime_->store();
-  hs.device = &runtime_->device();
-  hs.copyToClipboard = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
-  if (const char* user = std::getenv("USER"); user && *user) hs.playerName = user;
-  hs.showSplash = splashFirst;
-  host_ = std::make_unique<LocalHost>(std::move(hs));
-  host_->bind(runtime_->bridge());
-
   World& world = runtime_->world();
-  if (options_.scene >= int(world.buildList().size())) {
-    std::fprintf(stderr, "glenmarrow: --scene %d: no such scene (the build list of %s has %zu)\n", options_.scene,
-                 runtime_->content().root().c_str(), world.buildList().size());
-    return 2;
-  }
-  if (options_.seed) world.random().setFixedSeed(*options_.seed);
 
   int dw = 0, dh = 0;
   window_->drawableSize(dw, dh);
@@ -262,18 +246,7 @@ int DesktopSession::run() {
     if (tilt_.active()) in.setAcceleration(tilt_.acceleration());
     host_->update(frameSeconds_, in);
   };
-  // The first frame's scripts save the store several times (missions and
-  // achievements set up their keys); those saves are made as one after the
-  // frame is on screen, in finishStartUp.
-  runtime_->store().holdSaves();
-  try {
-    startUp_.step("host and settings");
-    runtime_->start(options_.scene);
-    startUp_.step("scene");
-  } catch (const ContentError& e) {
-    std::fprintf(stderr, "glenmarrow: bad content: %s\n", e.what());
-    return 1;
-  }
+  startUp_.step("hooks");
   // The front end's cap on drawing; the scripts may ask for less.
   const int frameRateCap = runtime_->settings().getInt("frameRate", 60);
 
@@ -370,6 +343,43 @@ int DesktopSession::run() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   window_.reset();
   return status;
+}
+
+// On the loading worker: the runtime, the host bound to it and the first
+// scene made. Throws ContentError for bad content and std::invalid_argument
+// for a bad --scene or --input, each before the scene is made.
+DesktopSession::Loaded DesktopSession::load(const RuntimeOptions& ro, bool splashFirst) {
+  Loaded out;
+  out.runtime = std::make_unique<Runtime>(ro);
+  Runtime& runtime = *out.runtime;
+  World& world = runtime.world();
+  if (options_.scene >= int(world.buildList().size()))
+    throw std::invalid_argument("--scene " + std::to_string(options_.scene) + ": no such scene (the build list of " +
+                                runtime.content().root().string() + " has " + std::to_string(world.buildList().size()) + ")");
+  if (options_.inputFile) {
+    try {
+      runtime.inputScript() = InputScript::load(*options_.inputFile);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(std::string("--input ") + e.what());
+    }
+  }
+  // Nothing sounds before the audio device is opened after the first frame.
+  runtime.setRenderAudio(false);
+  LocalHost::Services hs;
+  hs.store = &runtime.store();
+  hs.device = &runtime.device();
+  hs.copyToClipboard = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
+  if (const char* user = std::getenv("USER"); user && *user) hs.playerName = user;
+  hs.showSplash = splashFirst;
+  out.host = std::make_unique<LocalHost>(std::move(hs));
+  out.host->bind(runtime.bridge());
+  if (options_.seed) world.random().setFixedSeed(*options_.seed);
+  // The first frame's scripts save the store several times (missions and
+  // achievements set up their keys); those saves are made as one after the
+  // frame is on screen, in finishStartUp.
+  runtime.store().holdSaves();
+  runtime.start(options_.scene);
+  return out;
 }
 
 // What can wait until the first picture is up: the first frame's saves
