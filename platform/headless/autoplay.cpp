@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,9 @@ struct TapeDeck {
 // One run of the game scene: its partners, the planner and the watch.
 class Driver {
  public:
-  Driver(Runtime& rt, Presser& presser, TapeDeck& tape) : rt_(rt), w_(rt.world()), presser_(presser), tape_(tape) {}
+  Driver(Runtime& rt, Presser& presser, TapeDeck& tape) : rt_(rt), w_(rt.world()), presser_(presser), tape_(tape) {
+    if (!tape.replay) planner_.emplace(passability::RunnerShape{}, 1.0f);
+  }
 
   bool bind() {
     GameObject* player = w_.find("Player");
@@ -297,7 +300,7 @@ class Driver {
     s.q = std::clamp(int(std::lround(-ctrl_->fHorizontalDistance / kLaneWidth * 10)), -10, 10);
     if (ctrl_->bJumpFlag) s.phase = bot::Planner::kJumpPending;
     else if (ctrl_->bInAir) s.phase = bot::Planner::kCurrentJump;
-    else if (ctrl_->bInDuck) s.phase = planner_.duckPhase(int(std::lround(duckSecondsLeft() / kStep)));
+    else if (ctrl_->bInDuck) s.phase = planner_->duckPhase(int(std::lround(duckSecondsLeft() / kStep)));
     return s;
   }
 
@@ -318,7 +321,7 @@ class Driver {
     start.endingWalkSpeed = ctrl_->fEndingWalkSpeed;
     start.lip = lastGroundY_;
     const Vec2 front = frontOffset(view_.heading());
-    planner_.plan(start, view_, front.x, front.y);
+    planner_->plan(start, view_, front.x, front.y);
     wantedLane_ = wantedLane(view_, ctrl_->iLanePosition);
     planStep_ = stepNow;
     planFrom_ = ctrl_->fCurrentDistance;
@@ -349,10 +352,10 @@ class Driver {
     bot::State s = observed();
     int n = stepNow - planStep_;
     const bool onCourse = n >= 0 && n < kReplanSteps &&
-                          std::fabs(ctrl_->fCurrentDistance - planFrom_ - planner_.along(n)) < kDriftAllowed;
+                          std::fabs(ctrl_->fCurrentDistance - planFrom_ - planner_->along(n)) < kDriftAllowed;
     // Obstacles placed since the plan may stand inside it.
     const int placements = gen_ ? gen_->iPlacementsMade : 0;
-    if (planStep_ < 0 || !onCourse || ctrl_->bInAir != planInAir_ || placements != planPlacements_ || !planner_.safe(s, n)) {
+    if (planStep_ < 0 || !onCourse || ctrl_->bInAir != planInAir_ || placements != planPlacements_ || !planner_->safe(s, n)) {
       plan(stepNow);
       s = observed();
       n = 0;
@@ -360,7 +363,7 @@ class Driver {
     const int delay = std::min(1, time.fixedStepsWithin(std::min(kFrame, double(time.maximumDeltaTime())) * time.timeScale()));
     // A jump already kept for the landing goes off whatever is pressed now.
     const bool jumpKept = ctrl_->bDirectionQueueFlag && ctrl_->directionQueue == SwipeDirection::Jump;
-    Action a = jumpKept ? Action::None : planner_.choose(s, n, delay, wantedLane_);
+    Action a = jumpKept ? Action::None : planner_->choose(s, n, delay, wantedLane_);
     if (a == Action::Duck && ctrl_->bInDuck) a = Action::None;
     return a;
   }
@@ -396,7 +399,7 @@ class Driver {
   Presser& presser_;
   TapeDeck& tape_;
   bot::TrackView view_;
-  bot::Planner planner_{passability::RunnerShape{}, 1.0f};
+  std::optional<bot::Planner> planner_;  // none while a tape is replayed
   int planStep_ = -1;  // the fixed step the plan starts at
   float planFrom_ = 0;  // and the distance
   bool planInAir_ = false;
