@@ -125,6 +125,8 @@ Aabb MeshCollider::rebuildWorldShape() {
   rotation_ = t.rotation();
   inverseRotation_ = rotation_.inverse();
   scale_ = t.lossyScale();
+  plainPose_ = rotation_.w == 1 && rotation_.x == 0 && rotation_.y == 0 && rotation_.z == 0 && scale_.x == 1 &&
+               scale_.y == 1 && scale_.z == 1;
   // A flattened axis cannot be mapped back into the mesh's space.
   constexpr float kMinScale = 1e-12f;
   usable_ = bvh_ && bvh_->triangleCount() > 0 && std::fabs(scale_.x) > kMinScale &&

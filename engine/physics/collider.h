@@ -10,6 +10,7 @@
 // the colliders that changed and not at all of them.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/content/component_registry.h"
@@ -119,6 +120,18 @@ class BoxCollider final : public Collider {
   Vec3 builtScale_, builtSize_, extent_;
 };
 
+// Whether turning `v` by an identity rotation (either sign of its zeros)
+// gives `v` again, bit for bit: true for every finite vector without a
+// negative zero, which the turn's arithmetic would make positive.
+inline bool identityTurnKeepsBits(Vec3 v) {
+  auto keeps = [](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits != 0x80000000u && (bits & 0x7f800000u) != 0x7f800000u;
+  };
+  return keeps(v.x) && keeps(v.y) && keeps(v.z);
+}
+
 // Triangles of `mesh` in the transform's frame; used for ground patches.
 // Ray casts are two-sided and return the normal facing the ray. Its overlap
 // with boxes is exact (box-triangle separating axes); mesh-mesh pairs never
@@ -142,7 +155,12 @@ class MeshCollider final : public Collider {
   bool raycastWorldShape(Vec3 origin, Vec3 direction, float maxDistance, float& distance, Vec3& normal) override;
 
  private:
-  Vec3 toLocal(Vec3 worldPoint) const { return scale(inverseScale_, inverseRotation_ * (worldPoint - position_)); }
+  Vec3 toLocal(Vec3 worldPoint) const {
+    const Vec3 offset = worldPoint - position_;
+    // Ground pieces lie unturned and unscaled: the offset is the answer.
+    if (plainPose_ && identityTurnKeepsBits(offset)) return offset;
+    return scale(inverseScale_, inverseRotation_ * offset);
+  }
   Vec3 toWorld(Vec3 localPoint) const { return position_ + rotation_ * scale(scale_, localPoint); }
   // A world direction in the mesh's space. Casts come mostly in one
   // direction (straight down), so the last answer is kept until the pose is
@@ -167,6 +185,7 @@ class MeshCollider final : public Collider {
   Vec3 normalOfTriangle_;
   Vec3 position_, scale_{1, 1, 1}, inverseScale_{1, 1, 1};
   Quat rotation_, inverseRotation_;
+  bool plainPose_ = false;  // no turn and a scale of one
   mutable Vec3 worldDirection_, localDirection_;
   mutable bool localDirectionValid_ = false;
 };

@@ -553,6 +553,28 @@ TEST_F(PhysicsMesh, CastsAtAMovedGroundAnswerAsAtANewOne) {
   }
 }
 
+// Ground pieces lie unturned and unscaled, and a point is taken into their
+// space by its offset alone: only where the identity turn would give the
+// offset back bit for bit, whichever sign the rotation's zeros have.
+TEST(PhysicsMeshPose, AnOffsetIsTakenAsItselfOnlyWhereTheIdentityTurnKeepsIt) {
+  const float values[] = {0.f, -0.f, 1.f, -3.5f, 1e-40f, -1e-40f, 3e38f, -3e38f,
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  for (Quat identity : {Quat{1, 0, 0, 0}, Quat{1, -0.f, -0.f, -0.f}})
+    for (float x : values)
+      for (float y : values)
+        for (float z : values) {
+          const Vec3 v{x, y, z};
+          if (identityTurnKeepsBits(v))
+            EXPECT_TRUE(sameBits(identity.inverse() * v, v)) << x << ", " << y << ", " << z;
+        }
+  EXPECT_TRUE(identityTurnKeepsBits({41, -200.5f, 1e-40f}));
+  EXPECT_TRUE(identityTurnKeepsBits({0, 3e38f, -5}));
+  EXPECT_FALSE(identityTurnKeepsBits({1, -0.f, 1}));
+  EXPECT_FALSE(identityTurnKeepsBits({1, 1, std::numeric_limits<float>::infinity()}));
+  EXPECT_FALSE(identityTurnKeepsBits({std::numeric_limits<float>::quiet_NaN(), 1, 1}));
+}
+
 TEST_F(PhysicsMesh, TrianglesWithMissingVerticesAreLeftOut) {
   auto m = std::make_shared<Mesh>(*heightField(2, 1, 0, 2, 0, 1, [](float, float) { return 0.f; }));
   m->indices.insert(m->indices.end(), {0, 1, 99});
