@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace gm {
 
@@ -87,7 +88,39 @@ VerticalCover::VerticalCover(const std::vector<Vec3>& corners) {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) faceOfEntry_[filled[size_t(r) * size_t(columns_) + size_t(c)]++] = k;
   }
+  putCoveringFacesFirst();
   markDoubtfulCells(corners, kept);
+}
+
+// A cell lists every triangle whose bounds meet it, and only one or two of
+// them cover most of it: those go first, so a cast that one of them surely
+// takes is answered after a test or two. Neither query's answer depends on
+// the order.
+void VerticalCover::putCoveringFacesFirst() {
+  constexpr double kSamples[][2] = {{0.5, 0.5}, {0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+  const double cell = 1.0 / double(inverseCell_);
+  std::vector<int> covered;
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c) {
+      const size_t i = size_t(r) * size_t(columns_) + size_t(c);
+      const uint32_t begin = cellStart_[i], end = cellStart_[i + 1];
+      if (end - begin < 2) continue;
+      covered.assign(end - begin, 0);
+      for (uint32_t k = begin; k < end; ++k) {
+        const Face& f = faces_[faceOfEntry_[k]];
+        for (const auto& s : kSamples) {
+          double u, v;
+          f.barycentrics(x0_ + (c + s[0]) * cell, z0_ + (r + s[1]) * cell, u, v);
+          covered[k - begin] += u >= 0 && v >= 0 && 1 - u - v >= 0;
+        }
+      }
+      // A few faces a cell: an insertion sort, most covered first, ties kept in order.
+      for (uint32_t k = begin + 1; k < end; ++k)
+        for (uint32_t j = k; j > begin && covered[j - begin] > covered[j - 1 - begin]; --j) {
+          std::swap(covered[j - begin], covered[j - 1 - begin]);
+          std::swap(faceOfEntry_[j], faceOfEntry_[j - 1]);
+        }
+    }
 }
 
 // The ray-triangle test's answer strays past a triangle's outline by its

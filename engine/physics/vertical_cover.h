@@ -53,6 +53,7 @@ class VerticalCover {
     // answer to be sure, for an origin of this size.
     double margin(double originSize) const;
   };
+  void putCoveringFacesFirst();
   void markDoubtfulCells(const std::vector<Vec3>& corners, const std::vector<uint32_t>& kept);
 
   float x0_ = 0, z0_ = 0, inverseCell_ = 0;
