@@ -765,7 +765,12 @@ class OneWay {
     // found in a few hundred states where there is one. Going on with every
     // action after that, on the generator's tracks, found no more ways and
     // cost more than leaving the answer to the walk.
-    return wayFrom(budget, true) == Try::Through ? Answer::Through : Answer::GaveUp;
+    const int stalledAt = deepest_;
+    if (wayFrom(budget, true) == Try::Through) return Answer::Through;
+    // Its states are the runner's own too: where they got further than the
+    // first try's, the ground up to there is known and a proof from there
+    // may show what the first could not.
+    return deepest_ > stalledAt && deadAnyway() ? Answer::NoWay : Answer::GaveUp;
   }
 
  private:
