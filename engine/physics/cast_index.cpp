@@ -37,6 +37,11 @@ void PhysicsWorld::buildCastIndex(uint32_t layerMask) {
 }
 
 bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors) {
+  CastHint none;
+  return linecastAny(from, to, layerMask, sensors, none);
+}
+
+bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors, CastHint& hint) {
   // linecast()'s ray, with the same arithmetic.
   const Vec3 d = to - from;
   const float length = d.magnitude();
@@ -67,9 +72,17 @@ bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHit
     return c.raycastWorldShape(from, dir, ray.maxT, distance, normal);
   };
 
+  auto hit = [&](Collider& c) {
+    hint = {c.proxy_, &c};
+    return true;
+  };
+  // The list entry says whether the hint's collider is still registered
+  // there; another one at its address is as good a first try.
+  if (hint.proxy < proxies_.size() && proxies_[hint.proxy].collider == hint.collider && hits(*proxies_[hint.proxy].collider))
+    return true;
   // Moved since the step began: not at their place in the index yet.
   for (size_t k = 0; k < changed_.size(); ++k)
-    if (hits(*changed_[k])) return true;
+    if (hits(*changed_[k])) return hit(*changed_[k]);
   // A margin well beyond rounding: the slab test above has the last word.
   const float x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
   const float margin = 1.f + 1e-4f * std::max(std::fabs(x0), std::fabs(x1));
@@ -77,13 +90,13 @@ bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHit
   // those whose x extent is clear of the segment's are passed over.
   for (const LongCastEntry& e : castIndexLong_) {
     if (e.maxX < x0 - margin || e.minX > x1 + margin) continue;
-    if (!e.collider->queued_ && hits(*e.collider)) return true;
+    if (!e.collider->queued_ && hits(*e.collider)) return hit(*e.collider);
   }
   const float first = x0 - margin - castIndexMaxLength_, last = x1 + margin;
   auto it = std::lower_bound(castIndex_.begin(), castIndex_.end(), first,
                              [](const CastIndexEntry& e, float x) { return e.minX < x; });
   for (; it != castIndex_.end() && it->minX <= last; ++it)
-    if (!it->collider->queued_ && hits(*it->collider)) return true;
+    if (!it->collider->queued_ && hits(*it->collider)) return hit(*it->collider);
   return false;
 }
 

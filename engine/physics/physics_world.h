@@ -85,6 +85,17 @@ class PhysicsWorld final : public FixedStepSystem {
   // segment only and without looking for the nearest (cast_index.cpp): the
   // cheap question "is there ground under this point".
   bool linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors = SensorHits::Include);
+  // The collider a caller's casts hit last. Casts in a row mostly meet the
+  // same ground, so it is tried before the index is searched. The answer is
+  // only whether anything is hit, so any registered collider will do, and a
+  // hint whose collider has gone or moved in the list is passed over.
+  struct CastHint {
+    uint32_t proxy = ~uint32_t(0);
+    const Collider* collider = nullptr;
+  };
+  // linecastAny(), trying the hint's collider first and keeping in it the
+  // collider hit.
+  bool linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors, CastHint& hint);
 
   // --- contacts -------------------------------------------------------------
   void afterFixedStep(World& world) override;

@@ -7,6 +7,7 @@
 #include "game/track/check_points_main.h"
 #include "game/track/elements_generator.h"
 #include "game/track/path_line_drawer.h"
+#include "game/track/path_spline.h"
 
 namespace gm {
 
@@ -89,14 +90,20 @@ void TrackAhead::patchFinished(float length) {
   known_.clear();
   open_.clear();
   castAt_.valid = false;
+  nextGroup_ = nullptr;  // not kept past a patch: a group gone could have a successor at its address
+  nextRecord_ = nullptr;
 }
 
 
 
 float TrackAhead::nextLength() const {
-  if (points_.tNextCPsGroup)
-    if (auto* record = points_.tNextCPsGroup->gameObject().getComponent<PathLineDrawerCS>(); record && record->fPathLength > 0)
-      return record->fPathLength;
+  // An object's components are only ever added to, so the record found on
+  // a group stays its record; one not found yet is looked for again.
+  if (points_.tNextCPsGroup != nextGroup_ || !nextRecord_) {
+    nextGroup_ = points_.tNextCPsGroup;
+    nextRecord_ = nextGroup_ ? nextGroup_->gameObject().getComponent<PathLineDrawerCS>() : nullptr;
+  }
+  if (nextRecord_ && nextRecord_->fPathLength > 0) return nextRecord_->fPathLength;
   return currentLength();
 }
 
@@ -110,8 +117,9 @@ inline bool TrackAhead::castGround(float along, int lane) {
   // point and its normal are worked out once for them.
   if (!(castAt_.valid && castAt_.along == along && castAt_.current == current && castAt_.points == &pts)) {
     const float t = current ? along / currentLength() : (along - currentLength()) / nextLength();
-    castAt_.p = CheckPointsMainCS::Interp(pts, t);
-    const Vec3 d = CheckPointsMainCS::Interp(pts, t + 0.001f) - CheckPointsMainCS::Interp(pts, t - 0.001f);
+    const pathspline::PointAndDirection at = pathspline::pointAndDirection(pts, t, 0.001f);
+    castAt_.p = at.point;
+    const Vec3 d = at.direction;
     Vec2 dir{d.x, d.z};
     const float len = dir.magnitude();
     dir = len > 1e-6f ? dir / len : Vec2{1, 0};
@@ -122,7 +130,7 @@ inline bool TrackAhead::castGround(float along, int lane) {
   const Vec2 xz = Vec2{p.x, p.z} + castAt_.n * (-16.f * float(lane));
   // From far above: ramps rise well over the path's own height.
   return physics_->linecastAny({xz.x, p.y + 300, xz.y}, {xz.x, p.y - 100, xz.y}, ElementsGeneratorCS::kGroundMask,
-                               SensorHits::Ignore);
+                               SensorHits::Ignore, castHints_[current]);
 }
 
 void TrackAhead::sortLeads(const float* leads, size_t count) {

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/physics/physics_world.h"
 #include "game/track/cell_bits.h"
 #include "game/track/check_points_main.h"
 #include "game/track/passability.h"
 
 namespace gm {
 
-class PhysicsWorld;
+class PathLineDrawerCS;
 
 class TrackAhead : public passability::Course {
  public:
@@ -106,6 +107,11 @@ class TrackAhead : public passability::Course {
   std::vector<float> leadsAsked_;  // the leads sortedLeads_ was made from
   std::vector<SortedLead> sortedLeads_;
   CastPoint castAt_;
+  // The next patch's group and the record found on it.
+  mutable const Transform* nextGroup_ = nullptr;
+  mutable const PathLineDrawerCS* nextRecord_ = nullptr;
+  // The ground each patch's casts hit last, by current (1) or next (0).
+  PhysicsWorld::CastHint castHints_[2];
   std::vector<passability::Box> boxes_;
   std::vector<std::array<int8_t, 3>> cells_;
   CellBits known_, open_;

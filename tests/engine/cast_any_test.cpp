@@ -1,7 +1,7 @@
-// Casts that only ask whether anything is hit give linecast's answer: over
-// random boxes and ground strips on two layers, sensors among them, long
-// pieces and far parked ones, and while colliders move, come, go and change
-// layer between steps.
+// Casts that only ask whether anything is hit give linecast's answer, with
+// or without a hint of what the last one hit: over random boxes and ground
+// strips on two layers, sensors among them, long pieces and far parked ones,
+// and while colliders move, come, go and change layer between steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +34,7 @@ struct CastAny : ::testing::Test {
   World world;
   std::mt19937 rng{2026};
   std::vector<Collider*> colliders;
+  PhysicsWorld::CastHint hint;
 
   void SetUp() override {
     Log::clear();
@@ -87,6 +88,11 @@ struct CastAny : ::testing::Test {
           EXPECT_EQ(physics.linecastAny(c.from, c.to, mask, sensors), expected)
               << when << ": from " << c.from.x << ", " << c.from.y << ", " << c.from.z << " to " << c.to.x << ", "
               << c.to.y << ", " << c.to.z << ", mask " << mask;
+          // The hint is kept from cast to cast and through every change, so
+          // it is often another mask's, a sensor, gone or far off.
+          EXPECT_EQ(physics.linecastAny(c.from, c.to, mask, sensors, hint), expected)
+              << when << ", with the last hit's hint: from " << c.from.x << ", " << c.from.y << ", " << c.from.z
+              << " to " << c.to.x << ", " << c.to.y << ", " << c.to.z << ", mask " << mask;
           hits += expected;
         }
     return hits;
@@ -120,6 +126,7 @@ TEST_F(CastAny, AnswersAsALinecastWhateverChanged) {
   colliders[3]->setEnabled(false);
   colliders[7]->gameObject().setActive(false);
   colliders[11]->gameObject().setLayer(colliders[11]->gameObject().layer() == 9 ? 2 : 9);
+  world.destroy(&colliders[62]->gameObject());  // a strip, perhaps the hint's
   compare(300, "changed between casts", {kGround});
   step();
   compare(200, "changed, after the step");

@@ -10,6 +10,7 @@
 
 #include "game/track/check_points_main.h"
 #include "game/track/elements_generator.h"
+#include "game/track/path_line_drawer.h"
 #include "game/track/track_ahead.h"
 #include "tests/game/track_fixture.h"
 
@@ -27,6 +28,7 @@ const Gap kGaps[] = {
     {0, 200, 205},     // the middle lane only, one cell
     {2, 300, 310},     // a pit across the road
     {-1, 2995, 3005},  // the left lane, across the end of the current patch
+    {0, 3500, 3520},   // the middle lane on the next patch
 };
 constexpr float kGroundFrom = -400, kGroundTo = 6000;
 
@@ -129,6 +131,34 @@ TEST_F(TrackAheadFixture, GroundIsKnownOnlyWhereAskedAndEverywhereOnlyWhereNoLan
   EXPECT_TRUE(track.groundEverywhere(115, 124));
   track.patchFinished(CheckPointsMainCS::fPathLength);
   EXPECT_FALSE(track.groundKnown(100, 124)) << "forgotten when the patches move on";
+}
+
+// The next patch's track is its own record's length long: the model reads
+// the record of whichever group is next, as it stands when asked.
+TEST_F(TrackAheadFixture, TheNextPatchIsMeasuredByTheRecordOfTheGroupThatIsNext) {
+  auto group = [&](const char* name, float length) {
+    GameObject* g = tw.world.createObject(name);
+    g->addComponent<PathLineDrawerCS>()->fPathLength = length;
+    return g;
+  };
+  GameObject* half = group("Half", 1500);
+  GameObject* whole = group("Whole", 3000);
+  GameObject* bare = tw.world.createObject("Bare");
+  TrackAhead track(*points, &tw.physics);
+  // x = 3000 + (along - 3000) x 3000 / length: the middle lane lacks ground
+  // over x 3500 .. 3520.
+  points->tNextCPsGroup = &half->transform();
+  EXPECT_FALSE(track.ground(3252.5f, 0)) << "x 3505 over a record of 1500";
+  EXPECT_TRUE(track.ground(3252.5f, 1));
+  points->tNextCPsGroup = &whole->transform();
+  EXPECT_FALSE(track.ground(3507.5f, 0)) << "x 3507.5 over the new group's 3000, not 4015 over the old one's 1500";
+  points->tNextCPsGroup = &half->transform();
+  half->getComponent<PathLineDrawerCS>()->fPathLength = 1000;
+  EXPECT_FALSE(track.ground(3171, 0)) << "x 3513 over the record's new length";
+  points->tNextCPsGroup = &bare->transform();
+  EXPECT_FALSE(track.ground(3512.5f, 0)) << "a group without a record: the current patch's length";
+  bare->addComponent<PathLineDrawerCS>()->fPathLength = 1500;
+  EXPECT_FALSE(track.ground(3257.5f, 0)) << "the record given to it since: x 3515";
 }
 
 }  // namespace
