@@ -167,7 +167,7 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
 
 bool MeshCollider::surelyHit(Vec3 origin, Vec3 direction, float maxDistance) const {
   // The local ray raycastWorldShape gives the tree, with the same arithmetic.
-  return usable_ && bvh_->cover().surelyHit(toLocal(origin), toLocalDirection(direction), maxDistance);
+  return usable_ && bvh_->cover().surelyHit(toLocal(origin), toLocalDirection(direction), maxDistance, &coverFace_);
 }
 
 bool MeshCollider::overlapsBox(const Obb& box) {

@@ -167,24 +167,31 @@ double VerticalCover::Face::margin(double originSize) const {
   return kInside + roundingPerSize * std::max(size, originSize);
 }
 
-bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
+bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT, uint32_t* faceHint) const {
   if (direction.x != 0 || direction.z != 0 || !(direction.y != 0) || !(maxT > 0) || cellStart_.empty()) return false;
   const float fx = (origin.x - x0_) * inverseCell_, fz = (origin.z - z0_) * inverseCell_;
   if (!(fx >= 0 && fz >= 0 && fx < float(columns_) && fz < float(rows_))) return false;
   const size_t cell = size_t(int(fz)) * size_t(columns_) + size_t(int(fx));
   const double dy = direction.y, span = double(maxT) * std::fabs(dy);
   const double originSize = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
-  for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-    const Face& f = faces_[faceOfEntry_[k]];
+  auto sure = [&](const Face& f) {
     double u, v;
     f.barycentrics(origin.x, origin.z, u, v);
     const double margin = f.margin(originSize);
-    if (!(u >= margin && v >= margin && 1 - u - v >= margin)) continue;
+    if (!(u >= margin && v >= margin && 1 - u - v >= margin)) return false;
     // Where it meets the triangle, well within the segment.
     const double at = (f.ay + u * f.rise1 + v * f.rise2 - origin.y) / dy;
     const double slack = kRounding * 10 * (std::max(f.size, originSize) + span) / std::fabs(dy);
-    if (at >= slack && at <= double(maxT) - slack) return true;
-  }
+    return at >= slack && at <= double(maxT) - slack;
+  };
+  // A point well inside a face lies within its extent, so the face is
+  // listed in the point's cell: trying it first changes no answer.
+  if (faceHint && *faceHint < faces_.size() && sure(faces_[*faceHint])) return true;
+  for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
+    if (sure(faces_[faceOfEntry_[k]])) {
+      if (faceHint) *faceHint = faceOfEntry_[k];
+      return true;
+    }
   return false;
 }
 

@@ -26,6 +26,19 @@ class CellBits {
     }
     return true;
   }
+  // The first clear cell of [first, last], or last + 1 when all are set
+  // (or first > last); both within the size.
+  size_t firstClear(size_t first, size_t last) const {
+    for (size_t w = first / 64; w <= last / 64; ++w) {
+      uint64_t clear = ~words_[w];
+      if (w == first / 64) clear &= ~uint64_t(0) << (first % 64);
+      if (clear) {
+        const size_t cell = w * 64 + size_t(__builtin_ctzll(clear));
+        return cell <= last ? cell : last + 1;
+      }
+    }
+    return last + 1;
+  }
 
  private:
   std::vector<uint64_t> words_;

@@ -70,7 +70,12 @@ void TrackAhead::learnGround(float along, const float* leads, size_t count) {
   const long first = std::max(0L, cellOf(along + sortedLeads_.front().lead));
   const long last = cellOf(along + sortedLeads_.back().lead);
   for (long cell = first; cell <= last; ++cell) {
-    if (size_t(cell) < cells_.size() && cells_[size_t(cell)][0] != kUnknown) continue;
+    if (size_t(cell) < cells_.size()) {
+      // Those known in every lane are passed over a word at a time.
+      cell = long(known_.firstClear(size_t(cell), std::min(size_t(last), cells_.size() - 1)));
+      if (cell > last) break;
+      if (size_t(cell) < cells_.size() && cells_[size_t(cell)][0] != kUnknown) continue;
+    }
     auto before = [&](const SortedLead& l, long c) { return cellOf(along + l.lead) < c; };
     auto from = std::lower_bound(sortedLeads_.begin(), sortedLeads_.end(), cell, before);
     auto to = std::lower_bound(from, sortedLeads_.end(), cell + 1, before);
@@ -123,7 +128,9 @@ inline bool TrackAhead::castGround(float along, int lane) {
     Vec2 dir{d.x, d.z};
     const float len = dir.magnitude();
     dir = len > 1e-6f ? dir / len : Vec2{1, 0};
-    castAt_.n = ControllerScriptCS::rotateAlongZAxis(dir, 90);
+    // The runner's own quarter turn, its sine and cosine worked out once.
+    static const Vec2 quarter = ControllerScriptCS::rotateAlongZAxis({1, 0}, 90);
+    castAt_.n = {dir.x * quarter.x - dir.y * quarter.y, dir.x * quarter.y + dir.y * quarter.x};
     castAt_ = {true, along, current, &pts, castAt_.p, castAt_.n};
   }
   const Vec3 p = castAt_.p;

@@ -1,5 +1,6 @@
-// Runs of track cells asked a word at a time answer as cell by cell: runs
-// within a word, across words, at word edges and empty ones.
+// Runs of track cells asked a word at a time answer as cell by cell (whether
+// all are set, and the first clear one): runs within a word, across words,
+// at word edges and empty ones.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -27,6 +28,9 @@ TEST(CellBits, EveryCellOfARunAnswersAsCellByCell) {
       bool expected = true;
       for (size_t c = first; c <= last; ++c) expected = expected && plain[c];
       EXPECT_EQ(bits.all(first, last), expected) << "cells " << first << " to " << last << " of " << cells;
+      size_t clear = first <= last ? first : last + 1;
+      while (clear <= last && plain[clear]) ++clear;
+      EXPECT_EQ(bits.firstClear(first, last), clear) << "first clear of cells " << first << " to " << last << " of " << cells;
       allSet += expected && first < last;
     }
     for (size_t c = 0; c < cells; ++c) EXPECT_EQ(bits.test(c), plain[c]);
