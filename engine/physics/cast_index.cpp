@@ -42,15 +42,20 @@ bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHit
 }
 
 bool PhysicsWorld::linecastAny(Vec3 from, Vec3 to, uint32_t layerMask, SensorHits sensors, CastHint& hint) {
-  // linecast()'s ray, with the same arithmetic.
+  // linecast()'s ray, with the same arithmetic; the ground checks cast
+  // the same segment over and over from one place after another.
   const Vec3 d = to - from;
-  const float length = d.magnitude();
-  if (!(length > 0)) return false;
-  const Vec3 direction = d / length;
-  const float unit = direction.magnitude();
-  if (!(unit > 1e-12f)) return false;
-  const Vec3 dir = direction / unit;
-  const RaySegment ray = makeRaySegment(from, dir, length);
+  if (!(lastCastShape_.valid && sameBits(d, lastCastShape_.d))) {
+    const float length = d.magnitude();
+    if (!(length > 0)) return false;
+    const Vec3 direction = d / length;
+    const float unit = direction.magnitude();
+    if (!(unit > 1e-12f)) return false;
+    const RaySegment shape = makeRaySegment({}, direction / unit, length);
+    lastCastShape_ = {true, d, shape.direction, shape.inverseDirection, length};
+  }
+  const Vec3 dir = lastCastShape_.direction;
+  const RaySegment ray{from, dir, lastCastShape_.inverseDirection, lastCastShape_.length};
 
   readLayersIfChanged();
   if (!castIndexValid_ || castIndexMask_ != layerMask) buildCastIndex(layerMask);

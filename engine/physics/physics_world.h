@@ -177,6 +177,13 @@ class PhysicsWorld final : public FixedStepSystem {
     float minX, maxX;
     Collider* collider;
   };
+  // linecastAny()'s last segment, from its start: its direction and length.
+  struct CastShape {
+    bool valid = false;
+    Vec3 d, direction, inverseDirection;
+    float length = 0;
+  };
+  CastShape lastCastShape_;
   std::vector<CastIndexEntry> castIndex_;
   std::vector<LongCastEntry> castIndexLong_;
   float castIndexMaxLength_ = 0;

@@ -16,17 +16,24 @@ TrackAhead::TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : point
   cells_.reserve(kRoomCells);
   known_.reserve(kRoomCells);
   open_.reserve(kRoomCells);
+  keptLeads_.reserve(kMaxKeptLeads);
+  keptRuns_.resize(size_t(1) << kKeptRunBits);
+  keptAnswers_.resize(keptRuns_.size() * kMaxKeptLeads);
+}
+
+std::array<int8_t, 3>& TrackAhead::lanesOf(size_t cell) {
+  if (cell >= cells_.size()) {
+    cells_.resize(cell + 1, {kUnknown, kUnknown, kUnknown});
+    known_.resize(cells_.size());
+    open_.resize(cells_.size());
+  }
+  return cells_[cell];
 }
 
 bool TrackAhead::ground(float along, int lane) {
   const long cell = cellOf(along);
   if (cell < 0) return true;
-  if (size_t(cell) >= cells_.size()) {
-    cells_.resize(size_t(cell) + 1, {kUnknown, kUnknown, kUnknown});
-    known_.resize(cells_.size());
-    open_.resize(cells_.size());
-  }
-  std::array<int8_t, 3>& lanes = cells_[size_t(cell)];
+  std::array<int8_t, 3>& lanes = lanesOf(size_t(cell));
   int8_t& known = lanes[size_t(lane + 1)];
   if (known == kUnknown) {
     known = castGround(along, lane) ? 1 : 0;
@@ -38,7 +45,22 @@ bool TrackAhead::ground(float along, int lane) {
   return known != 0;
 }
 
+void TrackAhead::learnCell(float along) {
+  const long cell = cellOf(along);
+  if (cell < 0) return;
+  std::array<int8_t, 3>& lanes = lanesOf(size_t(cell));
+  for (int lane = -1; lane <= 1; ++lane)
+    if (int8_t& known = lanes[size_t(lane + 1)]; known == kUnknown) known = castGround(along, lane) ? 1 : 0;
+  known_.set(size_t(cell));
+  if (lanes[0] == 1 && lanes[1] == 1 && lanes[2] == 1) open_.set(size_t(cell));
+}
+
 void TrackAhead::groundAt(float along, const float* leads, size_t count, uint8_t* answers) {
+  KeptRun* kept = keptRunFor(along, leads, count);
+  if (kept && kept->generation == keptGeneration_ && kept->alongBits == bitsOf(along)) {
+    std::memcpy(answers, keptAnswers_.data() + size_t(kept - keptRuns_.data()) * kMaxKeptLeads, count);
+    return;
+  }
   // Once a cell is asked about it is known in every lane, so the leads
   // after the first in one cell get its answer without asking again, and
   // a cell known already is read as it stands (asking it would cast nothing).
@@ -50,13 +72,27 @@ void TrackAhead::groundAt(float along, const float* leads, size_t count, uint8_t
     if (cell < 0) {
       last = 7, lastCell = -1;
     } else if (cell != lastCell) {
-      if (!(size_t(cell) < cells_.size() && known_.test(size_t(cell)))) ground(at, -1), ground(at, 0), ground(at, 1);
+      if (!(size_t(cell) < cells_.size() && known_.test(size_t(cell)))) learnCell(at);
       const std::array<int8_t, 3>& lanes = cells_[size_t(cell)];  // each 0 or 1 now
       last = uint8_t(lanes[0] | lanes[1] << 1 | lanes[2] << 2);
       lastCell = cell;
     }
     answers[i] = last;
   }
+  if (kept) {
+    kept->alongBits = bitsOf(along);
+    kept->generation = keptGeneration_;
+    std::memcpy(keptAnswers_.data() + size_t(kept - keptRuns_.data()) * kMaxKeptLeads, answers, count);
+  }
+}
+
+TrackAhead::KeptRun* TrackAhead::keptRunFor(float along, const float* leads, size_t count) {
+  if (count < kMinKeptLeads || count > kMaxKeptLeads) return nullptr;
+  if (count != keptLeads_.size() || std::memcmp(leads, keptLeads_.data(), count * sizeof(float)) != 0) {
+    keptLeads_.assign(leads, leads + count);
+    ++keptGeneration_;  // what was kept was for other leads
+  }
+  return &keptRuns_[(bitsOf(along) * 2654435761u) >> (32 - kKeptRunBits)];
 }
 
 void TrackAhead::learnGround(float along, const float* leads, size_t count) {
@@ -83,7 +119,7 @@ void TrackAhead::learnGround(float along, const float* leads, size_t count) {
     size_t firstAsked = from->index;
     for (auto it = from; it != to; ++it) firstAsked = std::min(firstAsked, it->index);
     const float at = along + leads[firstAsked];
-    ground(at, -1), ground(at, 0), ground(at, 1);
+    learnCell(at);
   }
 }
 
@@ -92,6 +128,7 @@ void TrackAhead::patchFinished(float length) {
   boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [](const passability::Box& b) { return b.a1 < -kBehind; }),
                boxes_.end());
   cells_.clear();
+  ++keptGeneration_;  // the runs kept were answered from the cells forgotten
   known_.clear();
   open_.clear();
   castAt_.valid = false;

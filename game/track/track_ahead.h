@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -85,6 +86,10 @@ class TrackAhead : public passability::Course {
   static float currentLength() { return CheckPointsMainCS::fPathLength; }
   float nextLength() const;
   bool castGround(float along, int lane);
+  // A cell's lanes, the cells up to it added unknown.
+  std::array<int8_t, 3>& lanesOf(size_t cell);
+  // ground() in every lane, left to right, the cell found once.
+  void learnCell(float along);
 
   // Where the last cast stood; forgotten when the patches move on.
   struct CastPoint {
@@ -115,6 +120,29 @@ class TrackAhead : public passability::Course {
   std::vector<passability::Box> boxes_;
   std::vector<std::array<int8_t, 3>> cells_;
   CellBits known_, open_;
+
+  // Whole runs of leads answered lately, by along: a proof walks again the
+  // steps its search walked, and a cell once known keeps its answer until
+  // the patches move on, so a run asked again is read back as it was. Runs
+  // kept for other leads or before the patches moved are of an older
+  // generation.
+  struct KeptRun {
+    uint32_t alongBits = 0;
+    uint32_t generation = 0;
+  };
+  static uint32_t bitsOf(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+  }
+  static constexpr size_t kMinKeptLeads = 16;  // fewer are quicker asked than looked up
+  static constexpr size_t kMaxKeptLeads = passability::Reach::kMaxVertical;
+  static constexpr int kKeptRunBits = 8;
+  KeptRun* keptRunFor(float along, const float* leads, size_t count);
+  std::vector<float> keptLeads_;
+  std::vector<KeptRun> keptRuns_;
+  std::vector<uint8_t> keptAnswers_;  // kMaxKeptLeads a run
+  uint32_t keptGeneration_ = 1;
 };
 
 }  // namespace gm

@@ -133,6 +133,31 @@ TEST_F(TrackAheadFixture, GroundIsKnownOnlyWhereAskedAndEverywhereOnlyWhereNoLan
   EXPECT_FALSE(track.groundKnown(100, 124)) << "forgotten when the patches move on";
 }
 
+// A run of leads asked again at one along reads what it was told, until the
+// patches move on: then the same along is another stretch of track.
+TEST_F(TrackAheadFixture, ARunAskedAgainAnswersAsTheGroundIsNowWhenThePatchesMoveOn) {
+  TrackAhead track(*points, &tw.physics);
+  const size_t n = kLeads.size();
+  std::vector<uint8_t> first(n), again(n), moved(n), otherLeads(n);
+  track.groundAt(kAlong, kLeads.data(), n, first.data());
+  track.groundAt(kAlong, kLeads.data(), n, again.data());
+  // The same leads, but one: a run kept for the others must not answer.
+  std::vector<float> shifted = kLeads;
+  shifted[3] = 152.5f;
+  track.groundAt(kAlong, shifted.data(), n, otherLeads.data());
+  // The runner goes on to the next patch, whose track lies 3000 further on.
+  track.patchFinished(CheckPointsMainCS::fPathLength);
+  points->CPPositions = points->NextCPPositions;
+  for (Vec3& p : points->NextCPPositions) p.x += CheckPointsMainCS::fPathLength;
+  track.groundAt(kAlong, kLeads.data(), n, moved.data());
+  for (size_t i = 0; i < n; ++i) {
+    const float x = kAlong + kLeads[i];
+    EXPECT_EQ(int(again[i]), int(expected(x))) << "asked again at " << x;
+    EXPECT_EQ(int(otherLeads[i]), int(expected(kAlong + shifted[i]))) << "other leads at " << kAlong + shifted[i];
+    EXPECT_EQ(int(moved[i]), int(x < -TrackAhead::kBehind ? 7 : expected(x + 3000))) << "after the patches moved on, at " << x;
+  }
+}
+
 // The next patch's track is its own record's length long: the model reads
 // the record of whichever group is next, as it stands when asked.
 TEST_F(TrackAheadFixture, TheNextPatchIsMeasuredByTheRecordOfTheGroupThatIsNext) {

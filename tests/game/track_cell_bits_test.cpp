@@ -34,7 +34,9 @@ TEST(CellBits, EveryCellOfARunAnswersAsCellByCell) {
       allSet += expected && first < last;
     }
     for (size_t c = 0; c < cells; ++c) EXPECT_EQ(bits.test(c), plain[c]);
-    if (trial == 0) EXPECT_GT(allSet, 0);
+    if (trial == 0) {
+      EXPECT_GT(allSet, 0);
+    }
   }
 }
 
