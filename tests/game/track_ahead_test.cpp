@@ -141,19 +141,21 @@ TEST_F(TrackAheadFixture, ARunAskedAgainAnswersAsTheGroundIsNowWhenThePatchesMov
   std::vector<uint8_t> first(n), again(n), moved(n), otherLeads(n);
   track.groundAt(kAlong, kLeads.data(), n, first.data());
   track.groundAt(kAlong, kLeads.data(), n, again.data());
-  // The same leads, but one: a run kept for the others must not answer.
-  std::vector<float> shifted = kLeads;
-  shifted[3] = 152.5f;
-  track.groundAt(kAlong, shifted.data(), n, otherLeads.data());
   // The runner goes on to the next patch, whose track lies 3000 further on.
   track.patchFinished(CheckPointsMainCS::fPathLength);
   points->CPPositions = points->NextCPPositions;
   for (Vec3& p : points->NextCPPositions) p.x += CheckPointsMainCS::fPathLength;
   track.groundAt(kAlong, kLeads.data(), n, moved.data());
+  // The same leads, but one: the run kept for the others must not answer.
+  std::vector<float> shifted = kLeads;
+  shifted[3] = 505;  // x 3505.5 now: the middle lane lacks ground
+  track.groundAt(kAlong, shifted.data(), n, otherLeads.data());
   for (size_t i = 0; i < n; ++i) {
     const float x = kAlong + kLeads[i];
     EXPECT_EQ(int(again[i]), int(expected(x))) << "asked again at " << x;
-    EXPECT_EQ(int(otherLeads[i]), int(expected(kAlong + shifted[i]))) << "other leads at " << kAlong + shifted[i];
+    if (kAlong + shifted[i] >= 0) {
+      EXPECT_EQ(int(otherLeads[i]), int(expected(kAlong + shifted[i] + 3000))) << "other leads at " << kAlong + shifted[i];
+    }
     // Behind the current patch's start the model reads its path's first
     // point, which the fixture's ground under x + 3000 does not show.
     if (x >= 0) {
