@@ -132,6 +132,43 @@ TEST_F(CastAny, AnswersAsALinecastWhateverChanged) {
   compare(200, "changed, after the step");
 }
 
+// A hint whose collider has gone is passed over, however it went, even where
+// another collider has taken its place in the world's list: here a sensor
+// over the same ground, which a cast that ignores sensors does not see.
+TEST_F(CastAny, AHintWhoseColliderHasGoneIsPassedOver) {
+  struct Way {
+    const char* name;
+    void (*remove)(World&, Collider&);
+    bool destroys;
+  } ways[] = {
+      {"disabled", [](World&, Collider& c) { c.setEnabled(false); }, false},
+      {"deactivated", [](World&, Collider& c) { c.gameObject().setActive(false); }, false},
+      {"destroyed", [](World& w, Collider& c) { w.destroy(&c.gameObject()); }, true},
+  };
+  for (const Way& way : ways) {
+    GameObject* ground = world.createObject("Ground");
+    ground->setLayer(9);
+    auto* piece = ground->addComponent<MeshCollider>();
+    piece->mesh = strip(0, 40, 0);
+    GameObject* cover = world.createObject("Cover");
+    cover->setLayer(9);
+    cover->transform().setPosition({25, 0, 0});  // behind the strip in the list, which is by x
+    auto* sensor = cover->addComponent<BoxCollider>();
+    sensor->size = Vec3{60, 20, 60};
+    sensor->isTrigger = true;
+    step();
+    const Vec3 from{20, 40, 0}, to{20, -40, 0};
+    PhysicsWorld::CastHint hint;
+    ASSERT_TRUE(physics.linecastAny(from, to, kGround, SensorHits::Ignore, hint)) << way.name;
+    way.remove(world, *piece);
+    step();
+    EXPECT_FALSE(physics.linecastAny(from, to, kGround, SensorHits::Ignore, hint)) << way.name;
+    world.destroy(cover);
+    if (!way.destroys) world.destroy(ground);
+    step();
+  }
+}
+
 // Pieces of ground are added as patches are built, long ones and short ones:
 // a cast that rebuilds the index for more pieces than it held allocates
 // nothing while the world's own list of them has room.
