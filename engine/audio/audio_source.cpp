@@ -59,6 +59,10 @@ void AudioSource::unPause() {
 bool AudioSource::isPlaying() const { return hasVoice_ && world().mixer() && world().mixer()->isPlaying(voice_); }
 
 void AudioSource::setPitch(float p) {
+  // Footsteps set theirs every step, mostly to what it is already: the
+  // voice has it (play() starts each one at pitch_), so the mixer's lock is
+  // not taken for nothing.
+  if (sameBits(p, pitch_)) return;
   pitch_ = p;
   if (hasVoice_ && world().mixer()) world().mixer()->setPitch(voice_, p);
 }

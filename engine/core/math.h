@@ -112,6 +112,7 @@ inline Vec3 operator*(Quat q, Vec3 v) { return q.rotate(v); }
 
 // Bit for bit, so -0 and NaN still count as changes: a cache or a skipped
 // set keyed on these must leave exactly what working it out again would.
+inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 inline bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 inline bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
 Quat slerp(Quat a, Quat b, float t);

@@ -207,11 +207,6 @@ void Transform::updateRotation() const {
   rotationValid_ = true;
 }
 
-Vec3 Transform::lossyScale() const {
-  updateWorld();
-  return worldScale_;
-}
-
 void Transform::setPosition(Vec3 p) {
   setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
 }
@@ -251,11 +246,6 @@ void Transform::rotate(Vec3 e) {
     eulerHintValid_ = false;
   }
   invalidate(true);
-}
-
-Vec3 Transform::transformPoint(Vec3 local) const {
-  updateWorld();
-  return worldPosition_ + worldRotation_ * scale(worldScale_, local);
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
@@ -341,7 +331,7 @@ void Component::setEnabled(bool e) {
 void Component::markPhaseUnused(uint8_t phase) {
   if (unusedPhases_ & phase) return;
   unusedPhases_ |= phase;
-  world().refreshTurns(*this);
+  world().passFoundUnused(*this, phase == kFixedPhase ? 0 : phase == kUpdatePhase ? 1 : phase == kLatePhase ? 2 : 3);
 }
 
 void Component::startTask(Task task) { world().scheduler().start(*this, std::move(task)); }

@@ -105,7 +105,10 @@ class Transform {
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    updateWorld();
+    return worldScale_;
+  }
 
   // Rotation about the object's own axes (self space), in degrees.
   void rotate(Vec3 eulerDegrees);
@@ -114,7 +117,11 @@ class Transform {
   Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
   Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
   Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
-  Vec3 transformPoint(Vec3 local) const;
+  // Inline: box sensors place their centres with it every step.
+  Vec3 transformPoint(Vec3 local) const {
+    updateWorld();
+    return worldPosition_ + worldRotation_ * scale(worldScale_, local);
+  }
   Vec3 inverseTransformPoint(Vec3 world) const;
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }

@@ -240,6 +240,36 @@ void World::removeTurn(int pass, Component& c) {
     if (cur->pass == pass && at < cur->next) --cur->next;
 }
 
+void World::passFoundUnused(Component& c, int pass) {
+  const uint8_t bit = kPassBits[pass];
+  bool running = false;
+  for (PassCursor* cur = innermostCursor_; cur; cur = cur->outer) running = running || cur->pass == pass;
+  if (!running || !(c.listedPasses_ & bit)) {
+    refreshTurn(c, pass);
+    return;
+  }
+  // A pool's objects all find this out on their first turn, in one pass:
+  // erased one by one, each would move the rest of a long list. Marked
+  // unlisted, it stays in place (its turn has come; another pass this frame
+  // finds the call unused again at once) until the frame ends.
+  c.listedPasses_ &= uint8_t(~bit);
+  unusedLeftInLists_ |= bit;
+}
+
+void World::dropUnusedFromLists() {
+  for (int pass = 0; pass < 4; ++pass) {
+    const uint8_t bit = kPassBits[pass];
+    if (!(unusedLeftInLists_ & bit)) continue;
+    auto& list = passLists_[pass];
+    auto unlisted = [bit](const Component* c) { return !(c->listedPasses_ & bit); };
+    // Running passes (an object destroyed mid-pass) keep their places.
+    for (PassCursor* cur = innermostCursor_; cur; cur = cur->outer)
+      if (cur->pass == pass) cur->next -= size_t(std::count_if(list.begin(), list.begin() + ptrdiff_t(cur->next), unlisted));
+    std::erase_if(list, unlisted);
+  }
+  unusedLeftInLists_ = 0;
+}
+
 template <class F>
 void World::runPass(int pass, const char* what, F&& call) {
   // By index into the live list, through a cursor that insertions and
@@ -349,7 +379,8 @@ void World::frame(double realDelta) {
   gui_->endFrame();
   scheduler_.resumeEndOfFrame();
 
-  // 5. deferred work
+  // 5. deferred work (no pass runs now, and nothing destroyed is still listed)
+  if (unusedLeftInLists_) dropUnusedFromLists();
   flushDestroyed();
   if (pendingScene_ >= 0) {
     int index = pendingScene_;
@@ -420,6 +451,7 @@ void World::flushDestroyed() {
 }
 
 void World::destroyNow(GameObject* o) {
+  if (unusedLeftInLists_) dropUnusedFromLists();  // no list may keep a component freed here
   std::vector<GameObject*> objs;
   collectSubtree(*o, objs);
   std::vector<Component*> comps;

@@ -213,6 +213,11 @@ class World {
   void refreshTurns(Component& c);
   // The same for one pass (0 fixed, 1 update, 2 late, 3 GUI) whose flags alone changed.
   void refreshTurn(Component& c, int pass);
+  // c's class leaves the pass to the base class (found on its first turn).
+  void passFoundUnused(Component& c, int pass);
+  // How many components the pass's list holds (0 fixed, 1 update, 2 late,
+  // 3 GUI): between frames, exactly those that take a turn in it.
+  size_t turnsIn(int pass) const { return passLists_[pass].size(); }
   void objectActivationChanged(GameObject& o, bool nowActive);
   // Runs fn as one callback boundary: exceptions are logged with the
   // component's object path and type, and the game goes on.
@@ -282,6 +287,10 @@ class World {
     PassCursor* outer;  // the pass this one runs inside, or null
   };
   PassCursor* innermostCursor_ = nullptr;
+  // Pass bits of the lists still holding components found during a pass to
+  // leave it unused (unmarked), taken out together at the end of the frame.
+  uint8_t unusedLeftInLists_ = 0;
+  void dropUnusedFromLists();
   int fixedPasses_ = 0;                    // FixedUpdate passes running
   std::vector<Component*> deferredSleep_;  // put to sleep during them
   bool sorted_ = true;

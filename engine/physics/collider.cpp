@@ -71,6 +71,26 @@ void BoxCollider::describe(FieldSet<BoxCollider>& f) {
   });
 }
 
+namespace {
+// The runner's sensors turn together, step by step: boxes built one after
+// another with one rotation work its axes out once.
+void axesOf(Quat r, Vec3 (&axis)[3]) {
+  thread_local Quat lastRotation{};
+  thread_local Vec3 lastAxes[3];
+  thread_local bool valid = false;
+  if (!valid || !sameBits(r, lastRotation)) {
+    lastAxes[0] = r * Vec3{1, 0, 0};
+    lastAxes[1] = r * Vec3{0, 1, 0};
+    lastAxes[2] = r * Vec3{0, 0, 1};
+    lastRotation = r;
+    valid = true;
+  }
+  axis[0] = lastAxes[0];
+  axis[1] = lastAxes[1];
+  axis[2] = lastAxes[2];
+}
+}  // namespace
+
 Aabb BoxCollider::rebuildWorldShape() {
   const Vec3 center = this->center, size = this->size;
   const Transform& t = transform();
@@ -79,9 +99,7 @@ Aabb BoxCollider::rebuildWorldShape() {
   box_.center = t.transformPoint(center);
   // Sensors carried along the track mostly move without turning.
   if (!shapeKnown_ || !sameBits(r, builtRotation_) || !sameBits(s, builtScale_) || !sameBits(size, builtSize_)) {
-    box_.axis[0] = r * Vec3{1, 0, 0};
-    box_.axis[1] = r * Vec3{0, 1, 0};
-    box_.axis[2] = r * Vec3{0, 0, 1};
+    axesOf(r, box_.axis);
     box_.half = {std::fabs(s.x * size.x) * 0.5f, std::fabs(s.y * size.y) * 0.5f, std::fabs(s.z * size.z) * 0.5f};
     extent_ = box_.halfExtent();
     builtRotation_ = r;

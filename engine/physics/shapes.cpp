@@ -15,12 +15,6 @@ void Aabb::grow(const Aabb& b) {
   max = {std::max(max.x, b.max.x), std::max(max.y, b.max.y), std::max(max.z, b.max.z)};
 }
 
-Vec3 Obb::halfExtent() const {
-  return {half.x * std::fabs(axis[0].x) + half.y * std::fabs(axis[1].x) + half.z * std::fabs(axis[2].x),
-          half.x * std::fabs(axis[0].y) + half.y * std::fabs(axis[1].y) + half.z * std::fabs(axis[2].y),
-          half.x * std::fabs(axis[0].z) + half.y * std::fabs(axis[1].z) + half.z * std::fabs(axis[2].z)};
-}
-
 Vec3 Obb::corner(int i) const {
   return center + axis[0] * (i & 1 ? half.x : -half.x) + axis[1] * (i & 2 ? half.y : -half.y) +
          axis[2] * (i & 4 ? half.z : -half.z);

@@ -3,6 +3,7 @@
 // separating axes. Pure functions on plain values; no allocation.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/math.h"
@@ -34,7 +35,12 @@ struct Obb {
 
   Aabb bounds() const { return Aabb{center - halfExtent(), center + halfExtent()}; }
   // Half the bounds' size: the box's axes projected onto each world axis.
-  Vec3 halfExtent() const;
+  // Inline: moving sensors work it out every step.
+  Vec3 halfExtent() const {
+    return {half.x * std::fabs(axis[0].x) + half.y * std::fabs(axis[1].x) + half.z * std::fabs(axis[2].x),
+            half.x * std::fabs(axis[0].y) + half.y * std::fabs(axis[1].y) + half.z * std::fabs(axis[2].y),
+            half.x * std::fabs(axis[0].z) + half.y * std::fabs(axis[1].z) + half.z * std::fabs(axis[2].z)};
+  }
   // Corner i (0..7): bit 0 picks +x, bit 1 +y, bit 2 +z.
   Vec3 corner(int i) const;
 };

@@ -744,3 +744,44 @@ TEST(AudioSourceComponent, LongClipNamesFromTheSceneAreFound) {
   world.adopt({o, o2});
   EXPECT_NE(src2->clip(), nullptr);
 }
+
+// A source's pitch reaches its voice however it is set: while playing, before
+// playing, and set again to what it was over a voice started since.
+TEST(AudioSourceComponent, EveryVoiceSoundsAtTheSourcesPitch) {
+  constexpr int kRate = 1000;
+  gm::World world;
+  gm::Mixer mixer(kRate);
+  world.setMixer(&mixer);
+  const gm::AudioClip clip("constant", std::vector<float>(400, 0.5f), kRate);
+  auto* src = world.createObject("Speaker")->addComponent<gm::AudioSource>();
+  src->setClip(&clip);
+  std::vector<float> out;
+  // Frames of output until the voice has ended.
+  auto framesPlayed = [&] {
+    size_t frames = 0;
+    out.assign(size_t(mixer.channels()), 0.f);
+    while (src->isPlaying() && frames < 10000) {
+      mixer.mix(out.data(), 1);
+      ++frames;
+    }
+    return frames;
+  };
+  const struct {
+    const char* what;
+    float pitchBefore, pitchWhilePlaying;
+    size_t frames;
+  } cases[] = {
+      {"as loaded", 1.f, 1.f, 400},
+      {"raised while playing", 1.f, 2.f, 200},
+      {"the same again over a new voice", 2.f, 2.f, 200},
+      {"set before playing", 0.5f, 0.5f, 800},
+      {"back while playing", 0.5f, 1.f, 400},
+  };
+  for (const auto& c : cases) {
+    src->setPitch(c.pitchBefore);
+    src->play();
+    src->setPitch(c.pitchWhilePlaying);
+    EXPECT_EQ(framesPlayed(), c.frames) << c.what;
+  }
+}
+

@@ -239,6 +239,50 @@ TEST_F(WorldTest, FixedUpdateSleepKeepsEachComponentsTurn) {
   EXPECT_EQ(pass(), (Seen{"0.FixedUpdate", "1.FixedUpdate", "2.FixedUpdate", "3.FixedUpdate", "new.FixedUpdate"}));
 }
 
+// A class that leaves every per-frame call to the base class, as most
+// engine components do (renderers, colliders).
+class Idle : public Component {
+  GM_COMPONENT(Idle)
+};
+
+// Many components find on their first turn that they have nothing to do in
+// a pass (a pool coming into play), while others change the pass under it:
+// every component that uses the pass gets its turn once and in order, and
+// afterwards the pass holds exactly those.
+TEST_F(WorldTest, ComponentsLeavingAPassTogetherLeaveEveryOtherTurnInPlace) {
+  Recorder* r[5];
+  for (int i = 0; i < 5; ++i) {
+    for (int k = 0; k < 3; ++k) world.createObject("Idle")->addComponent<Idle>();
+    r[i] = world.createObject("O" + std::to_string(i))->addComponent<Recorder>();
+    r[i]->tag = std::to_string(i);
+  }
+  r[1]->setEnabled(false);
+  r[2]->onUpdate = [&](Recorder& self) {
+    r[0]->setEnabled(false);  // behind
+    r[1]->setEnabled(true);   // behind: from the next pass
+    r[3]->setEnabled(false);  // ahead: not in this pass
+    self.onUpdate = {};
+  };
+  events.clear();
+  frames(1, 0.02);
+  using Seen = std::vector<std::string>;
+  EXPECT_EQ(only(".Update"), (Seen{"0.Update", "2.Update", "4.Update"}));
+  EXPECT_EQ(only(".FixedUpdate").size(), 4u);
+  // 1 starts on the next frame.
+  EXPECT_EQ(world.turnsIn(0), 2u) << "the idle ones leave FixedUpdate";
+  EXPECT_EQ(world.turnsIn(1), 2u) << "and Update, with no one else";
+  EXPECT_EQ(world.turnsIn(3), 0u);
+  events.clear();
+  frames(1, 0.02);
+  EXPECT_EQ(only(".Update"), (Seen{"1.Update", "2.Update", "4.Update"}));
+  EXPECT_EQ(only(".FixedUpdate"), (Seen{"1.FixedUpdate", "2.FixedUpdate", "4.FixedUpdate"}));
+  EXPECT_EQ(world.turnsIn(1), 3u);
+  // Made after the others learnt it, a new idle one leaves just the same.
+  world.createObject("Idle")->addComponent<Idle>();
+  frames(1, 0.02);
+  EXPECT_EQ(world.turnsIn(1), 3u);
+}
+
 // Changes made by one component during a pass: those whose turn lies ahead
 // see them in this pass, those behind from the next; nobody is skipped or
 // visited twice when the list shifts under the running pass.

@@ -280,6 +280,10 @@ TEST_F(PhysicsRaycast, AMovedBoxKeepsTheShapeOfANewOneAfterEveryChange) {
     const Obb &got = b->worldBox(), &want = fresh->worldBox();
     EXPECT_TRUE(same(got.center, want.center) && same(got.axis, want.axis) && same(got.half, want.half))
         << changes[i].what;
+    // Boxes share axes worked out for one rotation: never another's.
+    const Quat r = b->transform().rotation();
+    const Vec3 axes[3] = {r * Vec3{1, 0, 0}, r * Vec3{0, 1, 0}, r * Vec3{0, 0, 1}};
+    EXPECT_TRUE(same(got.axis, axes)) << changes[i].what;
     EXPECT_TRUE(same(b->worldBounds(), fresh->worldBounds())) << changes[i].what;
   }
 }
