@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/native/background_thread.h"
 #include "render/gl_api.h"
 #include "render/shaders.h"
 
@@ -29,6 +30,7 @@ CompilerWarmUp::CompilerWarmUp(SDL_Window* window) : window_(window) {
   // and bind a context of its own. The attributes are the window's, set
   // before it opened; none asks for sharing.
   thread_ = std::thread([this] {
+    markAsBackgroundWork();
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) return;  // the first frame pays as before
     // The stages a first frame may compile; which one comes first does not matter.

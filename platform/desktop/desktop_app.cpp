@@ -29,6 +29,7 @@
 #include "platform/headless/runtime.h"
 #include "platform/host/local_host.h"
 #include "platform/host/network_ad_watch.h"
+#include "platform/native/background_thread.h"
 #include "render/gl_program.h"
 #include "render/gl_program_cache.h"
 #include "render/image_file.h"
@@ -161,6 +162,7 @@ int DesktopSession::run() {
   // The house's splash covers the first frames of a plain start.
   const bool splashFirst = options_.scene == 0 && !options_.contentDir;
   std::future<Loaded> loading = std::async(std::launch::async, [ro, this, splashFirst] {
+    markAsBackgroundWork();
     return load(ro, splashFirst);
   });
   WindowOptions wo;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/platform_services.h"
+#include "platform/native/background_thread.h"
 #include "platform/native/curl_http.h"
 #include "platform/native/linux_device.h"
 #include "platform/native/sqlite_store.h"
@@ -37,6 +38,7 @@ class ClipMakers {
   void start(std::shared_ptr<const ClipLibrary> clips) {
     std::lock_guard<std::mutex> lock(mutex_);
     threads_.emplace_back([this, clips = std::move(clips)] {
+      markAsBackgroundWork();
       try {
         for (bool first = true; !stop_ && clips->synthesizeNext(); first = false)
           if (first) waitUntilReleased();
