@@ -248,6 +248,16 @@ Reach::Reach(const RunnerShape& shape, float margin) : shape_(shape), margin_(ma
     widestFrontHalf_ = std::max(widestFrontHalf_, runFrontHalf_.back());
   }
 
+  for (int bit = 0; bit < 3 * kLateral; ++bit) {
+    const int q = bit % kLateral - 10;
+    lateralOfBit_[size_t(bit)] = -r.laneWidth * float(q) / 10 + 0.f;
+  }
+  for (int ducked = 0; ducked < 2; ++ducked) {
+    const float half = ducked ? 0.5f : 1.f;
+    sensorSize_[size_t(ducked)] = {r.sidesHalfAlong * half, r.frontHalfAlong * half, r.sidesHalfLateral * half,
+                                   r.frontHalfLateral * half};
+  }
+
   for (int v = 0; v < verticalCount_; ++v) {
     const Phase& p = phases_[size_t(v)];
     jumpKey_[size_t(v)] = p.jumpTo >= 0 ? ~uint64_t(0) : 0;
@@ -694,11 +704,10 @@ bool Reach::blocksState(const Course& course, float along, int v, int bit, size_
   const float m = margin_;
   const Phase& p = phases_[size_t(v)];
   const float ahead = reachAhead(along, r.frontAhead), behind = reachBehind(along);
-  const float at = along + p.lead, half = p.ducked ? 0.5f : 1.f;
-  const float sidesHalf = r.sidesHalfAlong * half, frontHalf = r.frontHalfAlong * half;
-  const float sidesWide = r.sidesHalfLateral * half, frontWide = r.frontHalfLateral * half;
-  const int q = bit % kLateral - 10;
-  const float l = -r.laneWidth * float(q) / 10 + 0.f;
+  const float at = along + p.lead;
+  const SensorSize& size = sensorSize_[p.ducked ? 1 : 0];
+  const float sidesHalf = size.sidesHalf, frontHalf = size.frontHalf, sidesWide = size.sidesWide, frontWide = size.frontWide;
+  const float l = lateralOfBit_[size_t(bit)];
   auto alongHits = [&](const Box& b, float centre, float ha) { return b.a0 - m <= centre + ha && b.a1 + m >= centre - ha; };
   auto lateralHits = [&](const Box& b, float hw) { return b.l0 - m <= l + hw && b.l1 + m >= l - hw; };
   const std::vector<Box>& boxes = course.boxes();

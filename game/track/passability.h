@@ -306,6 +306,13 @@ class Reach {
   // of one box against every run go several runs at a time.
   std::vector<float> runLead_, runLow_, runHigh_, runSidesHalf_, runFrontHalf_;
   std::vector<uint8_t> runDucked_;
+  // For the test of one state: the lateral of each bit's strafe position (as
+  // lateralOverlap works it out), and the sensors' half sizes, standing and ducked.
+  std::array<float, 3 * kLateral> lateralOfBit_{};
+  struct SensorSize {
+    float sidesHalf, frontHalf, sidesWide, frontWide;
+  };
+  std::array<SensorSize, 2> sensorSize_{};
   float widestSidesHalf_ = 0, widestFrontHalf_ = 0;
   // Running in any lane, then k steps with nothing blocked, by k, up to where
   // it stops growing: the states every walk from the start has while the
