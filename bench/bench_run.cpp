@@ -136,8 +136,52 @@ struct SilencedStdout {
   ~SilencedStdout() { restore(); }
 };
 
+// Game and wall seconds of autoplay runs, two ways: from the first frame of
+// the game scene on (the figure: start-up excluded), and from runAutoplay's
+// call (the start scene, its consent prompt and building the game scene
+// counted too, as this benchmark once did). Making the Runtime (loading and
+// checking the content) is outside both.
+struct AutoplaySpeed {
+  double playGame = 0, playWall = 0, allGame = 0, allWall = 0;
+
+  void time(gm::Runtime& rt, gm::AutoplayOptions o) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point playStart{};
+    double playStartGame = -1;
+    o.playBegins = [&] {
+      playStart = Clock::now();
+      playStartGame = rt.world().time().timeAsDouble();
+    };
+    const double startGame = rt.world().time().timeAsDouble();
+    const auto t0 = Clock::now();
+    gm::runAutoplay(rt, o);
+    const auto t1 = Clock::now();
+    const double endGame = rt.world().time().timeAsDouble();
+    allGame += endGame - startGame;
+    allWall += std::chrono::duration<double>(t1 - t0).count();
+    if (playStartGame < 0) return;  // never reached the game scene: no play to count
+    playGame += endGame - playStartGame;
+    playWall += std::chrono::duration<double>(t1 - playStart).count();
+  }
+
+  void report(benchmark::State& state, const char* what) const {
+    if (playWall <= 0) {
+      state.SkipWithError("no run reached the game scene");
+      return;
+    }
+    state.counters["game_s_per_wall_s"] = playGame / playWall;
+    state.counters["with_startup"] = allGame / allWall;
+    char label[240];
+    std::snprintf(label, sizeof label,
+                  "%s; game_s_per_wall_s excludes start-up (content loading, the start scene, building the game "
+                  "scene), with_startup counts all but content loading",
+                  what);
+    state.SetLabel(label);
+  }
+};
+
 void BM_AutoplayRun120s(benchmark::State& state) {
-  double gameSeconds = 0, wallSeconds = 0;
+  AutoplaySpeed speed;
   for (auto _ : state) {
     state.PauseTiming();
     gm::Runtime rt(gm::RuntimeOptions{});
@@ -146,17 +190,12 @@ void BM_AutoplayRun120s(benchmark::State& state) {
     o.seed = uint32_t(state.iterations() + 1);
     SilencedStdout quiet;  // the summary line is not the benchmark's output
     state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    gm::runAutoplay(rt, o);
-    auto t1 = std::chrono::steady_clock::now();
+    speed.time(rt, o);
     state.PauseTiming();
     quiet.restore();
-    gameSeconds += rt.world().time().timeAsDouble();
-    wallSeconds += std::chrono::duration<double>(t1 - t0).count();
     state.ResumeTiming();
   }
-  state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
-  state.SetLabel("goal: at least 5000 game seconds per wall second");
+  speed.report(state, "goal: at least 5000 game seconds per wall second");
 }
 BENCHMARK(BM_AutoplayRun120s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -164,7 +203,7 @@ BENCHMARK(BM_AutoplayRun120s)->Unit(benchmark::kMillisecond)->Iterations(3);
 // the seed (recorded outside the timing): the game's own speed, the most any
 // bot can reach. A replay that does not end as the recorded run did is an error.
 void BM_AutoplayReplay120s(benchmark::State& state) {
-  double gameSeconds = 0, wallSeconds = 0;
+  AutoplaySpeed speed;
   for (auto _ : state) {
     state.PauseTiming();
     gm::AutoplayOptions o;
@@ -181,21 +220,16 @@ void BM_AutoplayReplay120s(benchmark::State& state) {
     o.record = &replayed;
     o.replay = &recorded;
     state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    gm::runAutoplay(rt, o);
-    auto t1 = std::chrono::steady_clock::now();
+    speed.time(rt, o);
     state.PauseTiming();
     quiet.restore();
     if (replayed.summaries != recorded.summaries) {
       state.SkipWithError("the replay played another run than the one recorded");
       return;
     }
-    gameSeconds += rt.world().time().timeAsDouble();
-    wallSeconds += std::chrono::duration<double>(t1 - t0).count();
     state.ResumeTiming();
   }
-  state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
-  state.SetLabel("the game alone: the autoplay speed of a bot that costs nothing");
+  speed.report(state, "the game alone: the autoplay speed of a bot that costs nothing");
 }
 BENCHMARK(BM_AutoplayReplay120s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -471,6 +471,7 @@ int runAutoplay(Runtime& runtime, const AutoplayOptions& options) {
       std::fprintf(stderr, "glenmarrow: --autoplay: the scene has no \"Player\" with InGameScriptCS and ControllerScriptCS\n");
       return 1;
     }
+    if (run == 0 && options.playBegins) options.playBegins();
     runtime.frame(1.0 / 60);  // every component's first frame
     driver.startRun();
     RunSummary s = driver.play(deadline - w.time().timeAsDouble());

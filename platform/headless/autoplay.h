@@ -3,6 +3,7 @@
 // the headless demonstration and for measuring how fair the track is.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct AutoplayOptions {
   int runs = 1;           // one after the other, PLAY AGAIN after each game over
   AutoplayTape* record = nullptr;        // filled with the keys pressed and the summaries
   const AutoplayTape* replay = nullptr;  // keys pressed from here instead of the bot's own (none once it runs out)
+  // Called once, just before the game scene's first frame: what came before
+  // (the start scene, its consent prompt, building the game scene) is the
+  // start-up; everything after, each run's first fill and every PLAY AGAIN
+  // included, is play. Where a measurement of play starts its clock.
+  std::function<void()> playBegins;
 };
 
 // Starts at the start scene as a player does (the consent prompt's button,

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/track/elements_generator.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/runtime.h"
 
@@ -59,6 +60,36 @@ TEST(RunAutoplay, ATapeReplaysTheRunItRecorded) {
   AutoplayTape idle = played;
   std::fill(idle.keys.begin(), idle.keys.end(), uint8_t(0));
   EXPECT_NE(playOnce(3, 20, nullptr, &idle), original);
+}
+
+// Play begins once, in the game scene after it is built and before its first
+// frame: the start-up is all before it, the first fill (on that frame) after.
+TEST(RunAutoplay, PlayBeginsBetweenBuildingTheGameSceneAndItsFirstFrame) {
+  Runtime rt(RuntimeOptions{});
+  World& w = rt.world();
+  int calls = 0;
+  bool inGameScene = false, generatorStarted = true;
+  double playStart = -1;
+  AutoplayOptions o;
+  o.seed = 2;
+  o.seconds = 8;
+  o.playBegins = [&] {
+    ++calls;
+    inGameScene = w.activeSceneIndex() == w.sceneIndex("Scene_1") && w.find("Player");
+    auto* gen = w.findComponent<ElementsGeneratorCS>("Player");
+    generatorStarted = !gen || gen->iTotalCount > 0;  // counted on its start
+    playStart = w.time().timeAsDouble();
+  };
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(runAutoplay(rt, o), 0);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(inGameScene) << "the game scene is built before play begins";
+  EXPECT_FALSE(generatorStarted) << "the first fill belongs to play";
+  EXPECT_GT(w.findComponent<ElementsGeneratorCS>("Player")->iTotalCount, 0);
+  // The start scene's frames came before; most of the time limit is play.
+  EXPECT_GT(playStart, 0);
+  EXPECT_GT(w.time().timeAsDouble() - playStart, 0.5 * o.seconds);
 }
 
 }  // namespace
