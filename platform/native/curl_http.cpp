@@ -226,6 +226,9 @@ HttpResponse responseOf(const Transfer& t) {
 
 void CurlHttpClient::poll() {
   auto& s = *state_;
+  // Nothing added, nothing to finish or deliver: most frames of a run. (Idle
+  // kept-alive connections are then left for curl to check on their next use.)
+  if (s.running.empty() && s.failedToStart.empty()) return;
   int stillRunning = 0;
   if (CURLMcode performed = curl_multi_perform(s.multi, &stillRunning); performed != CURLM_OK)
     Log::error(std::string("HTTP: curl_multi_perform failed: ") + curl_multi_strerror(performed));
