@@ -251,6 +251,8 @@ void Transform::rotate(Vec3 e) {
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
   updateWorld();
   Vec3 v = worldRotation_.inverse() * (world - worldPosition_);
+  // Most parents are unscaled: dividing by 1 would leave every bit as it is.
+  if (worldScale_.x == 1.f && worldScale_.y == 1.f && worldScale_.z == 1.f) return v;
   auto safe = [](float s) { return std::fabs(s) > 1e-12f ? s : 1e-12f; };
   return {v.x / safe(worldScale_.x), v.y / safe(worldScale_.y), v.z / safe(worldScale_.z)};
 }

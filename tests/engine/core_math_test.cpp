@@ -69,6 +69,23 @@ TEST(CoreMath, TransformHierarchy) {
   EXPECT_GT(kid->transform().version(), v);
 }
 
+// A world position set under a parent is the one read back, however the
+// parent is scaled (unscaled parents take a shorter way).
+TEST(CoreMath, WorldPositionSetUnderAParentReadsBackForEveryScale) {
+  const Vec3 scales[] = {{1, 1, 1}, {2, 1, 1}, {1, 1, 0.5f}, {1, 3, 1}, {2, 3, 0.5f}, {-1, 1, 1}};
+  for (Vec3 s : scales) {
+    World w;
+    auto* parent = w.createObject("P");
+    auto* kid = w.createObject("K", &parent->transform());
+    parent->transform().setPosition({10, 1, -2});
+    parent->transform().setLocalEulerAngles({0, 30, 10});
+    parent->transform().setLocalScale(s);
+    kid->transform().setPosition({4, 5, 6});
+    SCOPED_TRACE(testing::Message() << "scale " << s.x << "," << s.y << "," << s.z);
+    expectNear(kid->transform().position(), {4, 5, 6});
+  }
+}
+
 // The world pose is cached and kept per part: a turn of an object's own
 // rotation keeps its position but must still move and turn everything below.
 TEST(CoreMath, CachedWorldPoseFollowsEveryKindOfChange) {
