@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,22 @@ static_assert(Mixer::kMaxVoices <= (1u << kSlotBits));
 size_t slotOf(VoiceId id) { return static_cast<size_t>(id & ((1u << kSlotBits) - 1)); }
 float clampPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0.f, Mixer::kMaxPitch) : 1.f; }
 float clampVolume(float volume) { return std::isfinite(volume) ? std::max(volume, 0.f) : 0.f; }
+
+// The set-pitch word (see Mixer::setPitch_): a clamped pitch is never this NaN.
+constexpr std::uint32_t kNoSetPitch = 0xFFFFFFFFu;
+std::uint64_t setPitchTag(VoiceId id) { return (id >> kSlotBits) << 32; }
+constexpr std::uint64_t kTagMask = ~std::uint64_t{0} << 32;
+// memcpy, not std::bit_cast: the web build's library has none.
+std::uint32_t bitsOf(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+float floatOf(std::uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
 }  // namespace
 
 Mixer::Mixer(int sampleRate, int channels)
@@ -75,6 +92,8 @@ VoiceId Mixer::play(const AudioClip* clip, float volume, float pitch, bool loop)
       slot->gain = slot->volume;  // a clip's own first samples are its attack: no fade in
       slot->loop = loop;
       slot->state = State::Playing;
+      setPitch_[static_cast<size_t>(slot - voices_.data())].store(setPitchTag(id) | kNoSetPitch,
+                                                                    std::memory_order_relaxed);
     }
   }
   if (id == kNoVoice) {
@@ -150,8 +169,22 @@ void Mixer::stopAll() {
 }
 
 void Mixer::setPitch(VoiceId voice, float pitch) {
-  std::lock_guard lock(mutex_);
-  if (Voice* v = findLocked(voice)) v->pitch = clampPitch(pitch);
+  if (voice == kNoVoice || slotOf(voice) >= kMaxVoices) return;
+  std::atomic<std::uint64_t>& word = setPitch_[slotOf(voice)];
+  const std::uint64_t tag = setPitchTag(voice);
+  const std::uint64_t wanted = tag | bitsOf(clampPitch(pitch));
+  // Release: the mixer that sees the pitch sees what the caller did before it.
+  std::uint64_t seen = word.load(std::memory_order_relaxed);
+  while ((seen & kTagMask) == tag &&
+         !word.compare_exchange_weak(seen, wanted, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
+
+void Mixer::takeSetPitchLocked(Voice& v, size_t slot) {
+  const std::uint64_t word = setPitch_[slot].load(std::memory_order_acquire);
+  // The word names the voice in the slot (play() put it there, under the lock).
+  const auto bits = static_cast<std::uint32_t>(word);
+  if (bits != kNoSetPitch) v.pitch = floatOf(bits);
 }
 
 void Mixer::setVolume(VoiceId voice, float volume) {
@@ -250,8 +283,10 @@ void Mixer::renderVoiceLocked(Voice& v, float* scratch, size_t frames) {
 void Mixer::advance(size_t frames) {
   std::lock_guard lock(mutex_);
   const float slide = declickStep_ * static_cast<float>(frames);
-  for (Voice& v : voices_) {
+  for (size_t slot = 0; slot < kMaxVoices; ++slot) {
+    Voice& v = voices_[slot];
     if (v.state == State::Free) continue;
+    takeSetPitchLocked(v, slot);
     const float target = v.state == State::Playing ? v.volume : 0.f;
     v.gain = v.gain < target ? std::min(target, v.gain + slide) : std::max(target, v.gain - slide);
     if (v.state == State::Stopping) {
@@ -277,8 +312,12 @@ void Mixer::mix(float* out, size_t frames) {
   while (frames > 0) {
     const size_t n = std::min(frames, kChunkFrames);
     std::fill_n(scratch_.data(), n, 0.f);
-    for (Voice& v : voices_)
-      if (v.state != State::Free) renderVoiceLocked(v, scratch_.data(), n);
+    for (size_t slot = 0; slot < kMaxVoices; ++slot) {
+      Voice& v = voices_[slot];
+      if (v.state == State::Free) continue;
+      takeSetPitchLocked(v, slot);
+      renderVoiceLocked(v, scratch_.data(), n);
+    }
     for (size_t f = 0; f < n; ++f) {
       const float s = std::clamp(scratch_[f] * master, -1.f, 1.f);
       for (size_t c = 0; c < ch; ++c) *out++ = s;

@@ -3,9 +3,12 @@
 // only pulls mix() and hands the buffer to the device (SDL, Web Audio, or a file).
 //
 // Threading: one std::mutex guards the voices. mix() holds it for one call (a few
-// microseconds for a device-sized buffer), and every control call takes it briefly,
-// so the game thread may play and stop sounds while an audio thread mixes. The
-// observer is called on the caller's thread, outside the lock.
+// microseconds for a device-sized buffer), and every control call but setPitch takes
+// it briefly, so the game thread may play and stop sounds while an audio thread
+// mixes. setPitch, which sounds that follow the game call every step, takes no lock:
+// it leaves the pitch in the voice's slot and mix() or advance() takes it up before
+// next using the pitch, so the sound is the same as if it had been set under the
+// lock. The observer is called on the caller's thread, outside the lock.
 //
 // Real-time rules: mix() allocates nothing and never logs. Voices live in a fixed
 // array of kMaxVoices. When it is full, play() takes over a voice that is fading out
@@ -20,6 +23,7 @@
 // outlives the mixer in every front end).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -112,6 +116,8 @@ class Mixer {
   Voice* findLocked(VoiceId voice);
   const Voice* findLocked(VoiceId voice) const;
   void renderVoiceLocked(Voice& v, float* scratch, size_t frames);
+  // Moves a pitch left by setPitch into the voice in slot `slot`.
+  void takeSetPitchLocked(Voice& v, size_t slot);
 
   const int sampleRate_;
   const int channels_;
@@ -123,6 +129,12 @@ class Mixer {
   bool muted_ = false;
   MixerObserver* observer_ = nullptr;
   std::array<float, kChunkFrames> scratch_{};
+  // One word a slot: the low 32 bits of the serial of the voice play() last put
+  // there, above the bits of a pitch set for it and not yet taken up (or
+  // kNoSetPitch). setPitch swaps its pitch in only while the word names its voice,
+  // so a stale id never reaches the voice that took the slot (short of 2^32
+  // plays between them).
+  std::array<std::atomic<std::uint64_t>, kMaxVoices> setPitch_{};
 };
 
 }  // namespace gm

@@ -514,8 +514,43 @@ TEST_F(AudioMixer, StaleIdDoesNotReachTheVoiceInItsSlot) {
   mixer.stop(old);
   mixer.pause(old);
   mixer.setVolume(old, 0.f);
+  mixer.setPitch(old, 16.f);
   EXPECT_TRUE(mixer.isPlaying(fresh));
   for (float s : pull(10)) EXPECT_FLOAT_EQ(s, 0.5f);
+  EXPECT_NEAR(mixer.positionSeconds(fresh), 10.0 / kRate, 1e-9) << "the stale id's pitch reached the fresh voice";
+
+  // A pitch set for a voice and not yet mixed stays with it: the next voice in
+  // the slot starts at its own pitch.
+  const VoiceId paused = mixer.play(&longClip);
+  mixer.pause(paused);
+  pull(declickFrames());
+  mixer.setPitch(paused, 16.f);
+  mixer.stop(paused);
+  const VoiceId next = mixer.play(&longClip);
+  pull(10);
+  EXPECT_NEAR(mixer.positionSeconds(next), 10.0 / kRate, 1e-9);
+}
+
+TEST_F(AudioMixer, PitchSetWhilePlayingTakesEffectAtTheNextPull) {
+  // A 400-frame clip at pitch 1 for 100 frames, then the pitch set (clamped).
+  const struct {
+    float setTo;
+    size_t framesLeft;
+  } cases[] = {{2.f, 150}, {0.5f, 600}, {100.f, 19}, {std::nanf(""), 300}};
+  for (auto c : cases)
+    for (bool mixing : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "pitch " << c.setTo << (mixing ? ", mixing" : ", advancing"));
+      const AudioClip clip = constant(0.5f, 400);
+      const VoiceId v = mixer.play(&clip);
+      const auto run = [&](size_t frames) { mixing ? void(pull(frames)) : mixer.advance(frames); };
+      run(100);
+      mixer.setPitch(v, 3.f);
+      mixer.setPitch(v, c.setTo);  // the last one set wins
+      run(c.framesLeft - 1);
+      EXPECT_TRUE(mixer.isPlaying(v));
+      run(1);
+      EXPECT_FALSE(mixer.isPlaying(v));
+    }
 }
 
 TEST_F(AudioMixer, PauseHoldsThePositionAndResumeCarriesOn) {
