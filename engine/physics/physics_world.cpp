@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/mesh_bvh.h"
@@ -128,7 +129,10 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
   const float length = direction.magnitude();
   if (!(length > 1e-12f) || !(maxDistance > 0)) return false;
   const Vec3 dir = direction / length;
-  RaySegment ray = makeRaySegment(origin, dir, maxDistance);  // maxT shrinks to the nearest hit so far
+  if (std::memcmp(&dir, &lastRay_.direction, sizeof dir) != 0) lastRay_ = makeRaySegment({}, dir, 0);
+  RaySegment ray = lastRay_;
+  ray.origin = origin;
+  ray.maxT = maxDistance;  // shrinks to the nearest hit so far
   Collider* nearest = nullptr;
   Vec3 nearestNormal;
   // The proxies' layer bits hold until some object's layer is set again.

@@ -167,6 +167,9 @@ class PhysicsWorld final : public FixedStepSystem {
   uint32_t rayCandidatesMask_ = 0;
   bool rayCandidatesValid_ = false;
   bool rayCandidatesOrdered_ = true;  // false once a candidate moved in the list
+  // The last cast's direction made ready for slab tests: casts mostly repeat one
+  // (straight down), so the divisions are kept while its bits stay the same.
+  RaySegment lastRay_ = makeRaySegment({}, {}, 0);
   // linecastAny()'s colliders on castIndexMask_'s layers: the short ones by
   // bounds.min.x as last read, the long ones apart with their x extent.
   struct CastIndexEntry {

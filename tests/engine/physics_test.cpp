@@ -172,6 +172,25 @@ TEST_F(PhysicsRaycast, HitsTheNearestBoxWithPointNormalAndDistance) {
   EXPECT_EQ(hitName({5, 0, 0}, {1, 0, 0}), "Far");
 }
 
+TEST_F(PhysicsRaycast, CastsTurningFromOneDirectionToAnotherFindTheBoxEachWay) {
+  box("East", {5, 0, 0});
+  box("West", {-5, 0, 0});
+  box("Below", {0, -5, 0});
+  box("North", {0, 0, 5});
+  box("Slant", {4, 4, 0});
+  // In this order, each cast's direction differs from the last or repeats it.
+  const struct {
+    Vec3 direction;
+    const char* expected;
+  } casts[] = {{{1, 0, 0}, "East"},  {{1, 0, 0}, "East"},  {{-1, 0, 0}, "West"}, {{0, -1, 0}, "Below"},
+               {{0, -2, 0}, "Below"}, {{-0.f, -1, 0}, "Below"}, {{0, 0, 1}, "North"}, {{1, 1, 0}, "Slant"},
+               {{1, 0, 0}, "East"},  {{0, 1, 0}, ""},       {{-1, 0, 0}, "West"}};
+  for (auto c : casts) {
+    SCOPED_TRACE(testing::Message() << "towards " << c.direction.x << ", " << c.direction.y << ", " << c.direction.z);
+    EXPECT_EQ(hitName({0, 0, 0}, c.direction), c.expected);
+  }
+}
+
 TEST_F(PhysicsRaycast, LayerMaskAndSensorOption) {
   box("Near", {5, 0, 0}, {1, 1, 1}, 8);
   box("Far", {10, 0, 0});
