@@ -18,6 +18,11 @@ class CellBits {
   // Whether every cell of [first, last] is set (true when first > last);
   // both within the size.
   bool all(size_t first, size_t last) const {
+    // Mostly a run within one word.
+    if (first / 64 == last / 64 && first <= last) {
+      const uint64_t want = (~uint64_t(0) << (first % 64)) & (~uint64_t(0) >> (63 - last % 64));
+      return (words_[first / 64] & want) == want;
+    }
     for (size_t w = first / 64; w <= last / 64; ++w) {
       uint64_t want = ~uint64_t(0);
       if (w == first / 64) want &= ~uint64_t(0) << (first % 64);

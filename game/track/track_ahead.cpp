@@ -21,13 +21,10 @@ TrackAhead::TrackAhead(CheckPointsMainCS& points, PhysicsWorld* physics) : point
   keptAnswers_.resize(keptRuns_.size() * kMaxKeptLeads);
 }
 
-std::array<int8_t, 3>& TrackAhead::lanesOf(size_t cell) {
-  if (cell >= cells_.size()) {
-    cells_.resize(cell + 1, {kUnknown, kUnknown, kUnknown});
-    known_.resize(cells_.size());
-    open_.resize(cells_.size());
-  }
-  return cells_[cell];
+void TrackAhead::addCellsTo(size_t cell) {
+  cells_.resize(cell + 1, {kUnknown, kUnknown, kUnknown});
+  known_.resize(cells_.size());
+  open_.resize(cells_.size());
 }
 
 bool TrackAhead::ground(float along, int lane) {

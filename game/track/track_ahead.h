@@ -87,7 +87,11 @@ class TrackAhead : public passability::Course {
   float nextLength() const;
   bool castGround(float along, int lane);
   // A cell's lanes, the cells up to it added unknown.
-  std::array<int8_t, 3>& lanesOf(size_t cell);
+  std::array<int8_t, 3>& lanesOf(size_t cell) {
+    if (cell >= cells_.size()) addCellsTo(cell);
+    return cells_[cell];
+  }
+  void addCellsTo(size_t cell);
   // ground() in every lane, left to right, the cell found once.
   void learnCell(float along);
 
