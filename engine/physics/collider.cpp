@@ -185,7 +185,7 @@ bool MeshCollider::raycastWorldShape(Vec3 origin, Vec3 direction, float maxDista
 
 bool MeshCollider::surelyHit(Vec3 origin, Vec3 direction, float maxDistance) const {
   // The local ray raycastWorldShape gives the tree, with the same arithmetic.
-  return usable_ && bvh_->cover().surelyHit(toLocal(origin), toLocalDirection(direction), maxDistance, &coverFace_);
+  return usable_ && bvh_->cover().surelyHit(toLocal(origin), toLocalDirection(direction), maxDistance);
 }
 
 bool MeshCollider::overlapsBox(const Obb& box) {

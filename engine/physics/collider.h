@@ -183,8 +183,6 @@ class MeshCollider final : public Collider {
   static constexpr uint32_t kNoTriangle = ~uint32_t(0);
   uint32_t normalTriangle_ = kNoTriangle;
   Vec3 normalOfTriangle_;
-  // For surelyHit: the face of the grid that answered last.
-  mutable uint32_t coverFace_ = 0;
   Vec3 position_, scale_{1, 1, 1}, inverseScale_{1, 1, 1};
   Quat rotation_, inverseRotation_;
   bool plainPose_ = false;  // no turn and a scale of one

@@ -167,7 +167,7 @@ double VerticalCover::Face::margin(double originSize) const {
   return kInside + roundingPerSize * std::max(size, originSize);
 }
 
-bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT, uint32_t* faceHint) const {
+bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT) const {
   if (direction.x != 0 || direction.z != 0 || !(direction.y != 0) || !(maxT > 0) || cellStart_.empty()) return false;
   const float fx = (origin.x - x0_) * inverseCell_, fz = (origin.z - z0_) * inverseCell_;
   if (!(fx >= 0 && fz >= 0 && fx < float(columns_) && fz < float(rows_))) return false;
@@ -184,14 +184,8 @@ bool VerticalCover::surelyHit(Vec3 origin, Vec3 direction, float maxT, uint32_t*
     const double slack = kRounding * 10 * (std::max(f.size, originSize) + span) / std::fabs(dy);
     return at >= slack && at <= double(maxT) - slack;
   };
-  // A point well inside a face lies within its extent, so the face is
-  // listed in the point's cell: trying it first changes no answer.
-  if (faceHint && *faceHint < faces_.size() && sure(faces_[*faceHint])) return true;
   for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
-    if (sure(faces_[faceOfEntry_[k]])) {
-      if (faceHint) *faceHint = faceOfEntry_[k];
-      return true;
-    }
+    if (sure(faces_[faceOfEntry_[k]])) return true;
   return false;
 }
 

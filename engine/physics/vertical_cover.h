@@ -20,10 +20,8 @@ class VerticalCover {
   // True only when a ray cast from `origin` along `direction` (t in its
   // units, over [0, maxT]) surely hits a triangle as the ray-triangle test
   // sees it, with margins far beyond that test's rounding. Only casts
-  // straight along y are answered; false says nothing. A caller whose
-  // casts come one after another over the same ground keeps `faceHint`: the
-  // face that answered last is tried first (any value is safe).
-  bool surelyHit(Vec3 origin, Vec3 direction, float maxT, uint32_t* faceHint = nullptr) const;
+  // straight along y are answered; false says nothing.
+  bool surelyHit(Vec3 origin, Vec3 direction, float maxT) const;
 
   // What the tree's nearest-hit cast answers for a cast straight along y,
   // when the grid can tell for certain: no triangle (None), or one triangle

@@ -63,7 +63,6 @@ TEST(VerticalCover, ASureHitIsAlwaysTheTreesHit) {
   std::uniform_real_distribution<float> unit(0, 1);
   std::vector<Shape> shapes = grounds(rng);
   int sure = 0, sureAnywhere = 0, hitAnywhere = 0;
-  uint32_t faceHint = ~uint32_t(0);  // none at first; later one of the last shape's faces
   for (const Shape& s : shapes) {
     const MeshBvh bvh(s.mesh);
     std::vector<Vec3> corners;
@@ -93,8 +92,6 @@ TEST(VerticalCover, ASureHitIsAlwaysTheTreesHit) {
       uint32_t tri;
       const bool hit = bvh.raycast(origin, down, length, t, tri);
       const bool surely = cover.surelyHit(origin, down, length);
-      // The last sure face tried first, whether it is near or not.
-      EXPECT_EQ(cover.surelyHit(origin, down, length, &faceHint), surely) << s.name << ", with the last face first, at " << p.x << ", " << p.z;
       if (surely) {
         ++sure;
         EXPECT_TRUE(hit) << s.name << ": a sure hit the tree misses at " << p.x << ", " << p.z;
