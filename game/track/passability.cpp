@@ -765,7 +765,7 @@ class OneWay {
     if (room_.ground.size() < (size_t(steps_) + 1) * leads) room_.ground.resize((size_t(steps_) + 1) * leads);
     learned_ = 0;
     learn(1);
-    const Try first = wayFrom(budget, false);
+    const Try first = wayFrom<false>(budget);
     if (first != Try::Stalled) return first == Try::Through ? Answer::Through : (first == Try::Dead ? Answer::NoWay : Answer::GaveUp);
     // Stalled, and no dead end shown: on the generator's tracks mostly a
     // stretch with a way that the search buried itself looking for, trying
@@ -775,7 +775,7 @@ class OneWay {
     // action after that, on the generator's tracks, found no more ways and
     // cost more than leaving the answer to the walk.
     const int stalledAt = deepest_;
-    if (wayFrom(budget, true) == Try::Through) return Answer::Through;
+    if (wayFrom<true>(budget) == Try::Through) return Answer::Through;
     // Its states are the runner's own too: where they got further than the
     // first try's, the ground up to there is known and a proof from there
     // may show what the first could not.
@@ -789,12 +789,13 @@ class OneWay {
   enum class Try { Through, Dead, OutOfBudget, Stalled };
   // The search proper, depth first from each lane, within `budget` states;
   // `groundLanesOnly`: no lane keys in the air, and no proofs.
-  Try wayFrom(int budget, bool groundLanesOnly) {
+  template <bool groundLanesOnly>
+  Try wayFrom(int budget) {
     openSeen();
     room_.path.clear();
     deepest_ = 0;
     sinceDeeper_ = 0;
-    const bool proofs = !groundLanesOnly;
+    constexpr bool proofs = !groundLanesOnly;
     int nodes = 0;
     // Middle lane first: it has a way to either side.
     for (int lane : {0, -1, 1}) {
@@ -809,7 +810,8 @@ class OneWay {
           continue;
         }
         const Action a = kOrder[n.tried++];
-        if (groundLanesOnly && (a == Action::Left || a == Action::Right) && reach_.airborne(n.vertical)) continue;
+        if constexpr (groundLanesOnly)
+          if ((a == Action::Left || a == Action::Right) && reach_.airborne(n.vertical)) continue;
         int into = 0, bit = 0;
         if (!follow(n.vertical, n.bit, a, into, bit)) continue;
         const int step = n.step + 1;
