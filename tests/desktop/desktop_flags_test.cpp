@@ -1,22 +1,17 @@
 // The desktop front end makes its first scene on the loading worker: a bad
 // --scene or --input still stops it with the flag named and exit status 2,
 // before the scene is made, so nothing of that scene reaches the save.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/core/log.h"
 #include "game/host/kestrova_engine.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/native/sqlite_store.h"
+#include "tests/desktop/forked_desktop.h"
 #include "tests/desktop/xvfb_display.h"
 
 namespace gm {
@@ -40,26 +35,18 @@ TEST(DesktopFlags, ABadSceneOrInputStopsTheStartBeforeTheSceneIsMade) {
   for (const Case& c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path errors = dir / "stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, STDERR_FILENO);
-      Log::setEcho(false);
+    const ::gm::testing::ForkedEnding e = ::gm::testing::runForked(dir / "stderr.txt", [&] {
       DesktopOptions o;
       o.dataDir = dir / "data";
       o.scene = c.scene;
       if (c.input) o.inputFile = c.input;
       o.seconds = 1;
       o.mute = true;
-      ::_exit(runDesktop(o));
-    }
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    std::ifstream in(errors);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(raw)) << said;
-    EXPECT_EQ(WEXITSTATUS(raw), 2) << said;
+      return runDesktop(o);
+    });
+    const std::string& said = e.errors;
+    ASSERT_TRUE(e.exited) << said;
+    EXPECT_EQ(e.status, 2) << said;
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
     EXPECT_FALSE(openSqliteStore(dir / "data")->hasKey(kestrova_engine::kPolicyAcceptedKey))
         << "the scene woke before the flag was refused";

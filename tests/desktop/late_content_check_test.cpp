@@ -3,22 +3,19 @@
 // scene not shown first still stops the game, within its first frames and
 // with the fault named, and one in the first scene stops it before any.
 // A scene loaded before its turn is checked as it loads.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/content/content_error.h"
-#include "engine/core/log.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/headless/runtime.h"
+#include "tests/desktop/forked_desktop.h"
 #include "tests/desktop/xvfb_display.h"
 
 namespace gm {
@@ -48,31 +45,24 @@ struct LateContentCheck : ::testing::Test {
   };
   // The run's menu played in a child process for at most two seconds.
   Ending play() {
-    const fs::path errors = dir / "stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, STDERR_FILENO);
-      Log::setEcho(false);
+    int frames = 0;
+    const ::gm::testing::ForkedEnding child = ::gm::testing::runForked(dir / "stderr.txt", [&] {
       DesktopOptions o;
       o.contentDir = content;
       o.dataDir = dir / "data";
       o.scene = 1;
       o.seconds = 2;
       o.mute = true;
-      int frames = 0;
       o.afterFrame = [&](double) { ++frames; };
       const int status = runDesktop(o);
-      ::_exit(std::min(frames, 99) * 2 + (status != 0));
-    }
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
+      // The frames presented ride in the exit status beside the failure bit.
+      return std::min(frames, 99) * 2 + (status != 0);
+    });
     Ending e;
-    if (!WIFEXITED(raw)) return e;
-    e.status = WEXITSTATUS(raw) % 2;
-    e.frames = WEXITSTATUS(raw) / 2;
-    std::ifstream in(errors);
-    e.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    e.errors = child.errors;
+    if (!child.exited) return e;
+    e.status = child.status % 2;
+    e.frames = child.status / 2;
     return e;
   }
 };
