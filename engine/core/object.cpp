@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include "engine/core/world.h"
 
@@ -333,7 +334,7 @@ void Component::setEnabled(bool e) {
 void Component::markPhaseUnused(uint8_t phase) {
   if (unusedPhases_ & phase) return;
   unusedPhases_ |= phase;
-  world().passFoundUnused(*this, phase == kFixedPhase ? 0 : phase == kUpdatePhase ? 1 : phase == kLatePhase ? 2 : 3);
+  world().passFoundUnused(*this, std::countr_zero(phase));  // a pass's index is its phase bit's place
 }
 
 void Component::startTask(Task task) { world().scheduler().start(*this, std::move(task)); }

@@ -1,7 +1,6 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/mesh_bvh.h"
@@ -129,7 +128,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
   const float length = direction.magnitude();
   if (!(length > 1e-12f) || !(maxDistance > 0)) return false;
   const Vec3 dir = direction / length;
-  if (std::memcmp(&dir, &lastRay_.direction, sizeof dir) != 0) lastRay_ = makeRaySegment({}, dir, 0);
+  if (!sameBits(dir, lastRay_.direction)) lastRay_ = makeRaySegment({}, dir, 0);
   RaySegment ray = lastRay_;
   ray.origin = origin;
   ray.maxT = maxDistance;  // shrinks to the nearest hit so far

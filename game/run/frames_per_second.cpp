@@ -1,22 +1,13 @@
 #include "game/run/frames_per_second.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/world.h"
 #include "engine/ui/text_mesh.h"
 
 namespace gm {
-
-namespace {
-uint32_t bitsOf(float f) {
-  uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
-}  // namespace
 
 void framespersecondCS::start() {
   FPS_Text_Ref = gameObject().getComponent<TextMesh>();
@@ -33,7 +24,7 @@ void framespersecondCS::update() {
   ++frames;
   if (timeleft <= 0) {
     FPS = accum / float(frames);
-    if (!shownValid_ || bitsOf(FPS) != bitsOf(shownFPS_)) {
+    if (!shownValid_ || !sameBits(FPS, shownFPS_)) {
       // printf's default form of a number: six significant digits.
       std::snprintf(shownText_, sizeof shownText_, "%g", double(FPS));
       shownFPS_ = FPS;

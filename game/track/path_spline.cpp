@@ -16,8 +16,8 @@ int sectionAt(int n, float t, float& u) {
   return s;
 }
 
-// The cubic of one spline section in the form Interp evaluates it, its four
-// coefficients worked out once: the points it gives are Interp's to the bit.
+// The cubic of one spline section, its four coefficients worked out once:
+// Interp evaluates its points with it, so a kept one gives Interp's to the bit.
 struct Section {
   Vec3 cubic, square, linear, constant;
   explicit Section(const Vec3* q)
@@ -35,12 +35,7 @@ Vec3 Interp(const std::vector<Vec3>& pts, float t) {
   if (n < 4) return {};
   float u;
   const int s = sectionAt(n, t, u);
-  const Vec3& a = pts[size_t(s)];
-  const Vec3& b = pts[size_t(s) + 1];
-  const Vec3& c = pts[size_t(s) + 2];
-  const Vec3& d = pts[size_t(s) + 3];
-  return 0.5f * ((-a + 3.f * b - 3.f * c + d) * (u * u * u) + (2.f * a - 5.f * b + 4.f * c - d) * (u * u) +
-                 (-a + c) * u + 2.f * b);
+  return Section(&pts[size_t(s)]).at(u);
 }
 
 PointAndDirection pointAndDirection(const std::vector<Vec3>& pts, float t, float d) {

@@ -133,8 +133,6 @@ void TrackAhead::patchFinished(float length) {
   nextRecord_ = nullptr;
 }
 
-
-
 float TrackAhead::nextLength() const {
   // An object's components are only ever added to, so the record found on
   // a group stays its record; one not found yet is looked for again.
